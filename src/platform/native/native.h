@@ -1,0 +1,45 @@
+// What the rest of the platform layer needs from the operating system. posix.cpp and windows.cpp
+// define these functions, and those of text.h and thread.h that have no portable part.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace fpdcalib::native {
+
+#if defined(_WIN32)
+using Path = std::wstring;
+#else
+using Path = std::string;
+#endif
+
+Path ToPath(const std::wstring& path);
+
+enum class OpenMode { Read, Truncate, Append };
+
+/// Opens without text translation; child processes do not inherit the handle.
+FileHandle Open(const Path& path, OpenMode mode);
+
+/// False when `file` is not a regular file.
+bool StampRegularFile(std::FILE* file, FileStamp& stamp);
+
+bool FlushToDisk(std::FILE* file);
+
+/// Renames `source` over `target` in one step.
+bool Replace(const Path& source, const Path& target);
+
+void Remove(const Path& path) noexcept;
+
+uint32_t TickCountMs();
+void SleepMs(uint32_t milliseconds);
+int64_t PerformanceCounter();
+int64_t PerformanceFrequency();
+
+/// Portable, and defined in text.cpp.
+std::wstring Utf8ToWString(std::string_view text);
+
+}  // namespace fpdcalib::native

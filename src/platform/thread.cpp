@@ -1,0 +1,33 @@
+#include "platform/thread.h"
+
+#include <boost/thread/thread_only.hpp>
+#include <cassert>
+
+#include "platform/interceptor.h"
+
+namespace fpdcalib {
+
+CThread::CThread() = default;
+CThread::CThread(CThread&& other) noexcept = default;
+CThread::~CThread() { Join(); }
+
+bool CThread::Start(std::function<void()> work) noexcept {
+  assert(!thread_);
+  try {
+    if (!Interceptor().AllowThreadStart()) return false;
+    thread_ = std::make_unique<boost::thread>(std::move(work));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CThread::Join() noexcept {
+  if (!thread_) return;
+  // The caller may be a Boost thread of the host; an interruption must not cut the wait short.
+  const boost::this_thread::disable_interruption uninterrupted;
+  thread_->join();
+  thread_.reset();
+}
+
+}  // namespace fpdcalib
