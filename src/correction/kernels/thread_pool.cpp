@@ -1,0 +1,91 @@
+#include "correction/kernels/thread_pool.h"
+
+#include <algorithm>
+#include <boost/thread/thread_only.hpp>
+#include <new>
+
+namespace fpdcalib {
+namespace {
+
+/// On Windows a wait allocates. Where that fails, polling takes its place.
+template <class Done>
+void WaitUntil(boost::condition_variable& condition, boost::unique_lock<boost::mutex>& lock,
+               Done done) {
+  while (!done()) {
+    try {
+      condition.wait(lock);
+    } catch (const std::exception&) {
+      lock.unlock();
+      boost::this_thread::yield();
+      lock.lock();
+    }
+  }
+}
+
+}  // namespace
+
+thread_pool::thread_pool(int threads) : workers_(threads) {
+  for (CThread& worker : workers_) {
+    if (!worker.Start([this] { Work(); })) break;
+  }
+}
+
+// Nothing here waits for an answer from an idle worker, only for the end of its thread: when
+// Windows unloads the libraries of an exiting process, it has already killed the workers.
+thread_pool::~thread_pool() {
+  WaitForAllTasks();
+  {
+    const Lock lock(mutex_);
+    terminate_ = true;
+  }
+  workArrived_.notify_all();
+  workers_.clear();
+}
+
+bool thread_pool::ScheduleTask(prio_task_func task) noexcept {
+  try {
+    const Lock lock(mutex_);
+    heap_.push_back(std::move(task));
+    std::push_heap(heap_.begin(), heap_.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  workArrived_.notify_one();
+  return true;
+}
+
+void thread_pool::WaitForAllTasks() noexcept {
+  // The caller may be a Boost thread of the host, and the tasks work on its memory.
+  const boost::this_thread::disable_interruption uninterrupted;
+  Lock lock(mutex_);
+  RunQueuedTasks(lock);
+  WaitUntil(becameIdle_, lock, [this] { return running_ == 0 && heap_.empty(); });
+}
+
+void thread_pool::Work() noexcept {
+  Lock lock(mutex_);
+  while (!terminate_) {
+    WaitUntil(workArrived_, lock, [this] { return terminate_ || !heap_.empty(); });
+    RunQueuedTasks(lock);
+  }
+}
+
+void thread_pool::RunQueuedTasks(Lock& lock) noexcept {
+  while (!heap_.empty()) {
+    std::pop_heap(heap_.begin(), heap_.end());
+    const std::function<void()> task = std::move(heap_.back().task);
+    heap_.pop_back();
+    ++running_;
+    lock.unlock();
+    try {
+      task();
+    } catch (...) {
+      // A task has nobody to report to, and the others must still run.
+    }
+    lock.lock();
+    --running_;
+  }
+  if (running_ == 0) becameIdle_.notify_all();
+}
+
+}  // namespace fpdcalib
