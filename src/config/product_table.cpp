@@ -1,6 +1,7 @@
 #include "config/product_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fpdcalib {
 namespace {
