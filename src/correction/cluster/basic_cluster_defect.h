@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/image.h"
+#include "correction/cluster/canvas.h"
 #include "correction/cluster/labelling.h"
 
 namespace fpdcalib {
@@ -13,7 +14,7 @@ namespace fpdcalib {
 class CBasicClusterDefect {
  public:
   /// A corrector without defects, for frames of `size`.
-  explicit CBasicClusterDefect(Size size) : size_(size) {}
+  explicit CBasicClusterDefect(Size size) : marks_(size, cluster::Mark::Good) {}
 
   /// Takes its defects (the non-zero bytes) from the top-left corner of `map`, which is not needed
   /// afterwards. False, with nothing changed, when the map is smaller than the frame.
@@ -25,8 +26,7 @@ class CBasicClusterDefect {
   void Correct(FrameView image, int wndRadius, int rangeRadius);
 
  private:
-  Size size_;
-  Map marks_;
+  Image<cluster::Mark> marks_;
   std::vector<cluster::ClusterRecord> clusters_;
 };
 

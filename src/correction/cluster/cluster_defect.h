@@ -5,6 +5,7 @@
 
 #include "base/image.h"
 #include "correction/cluster/labelling.h"
+#include "correction/cluster/patch_search.h"
 
 namespace fpdcalib {
 
@@ -43,10 +44,13 @@ class CClusterDefect {
   void Release() { *this = {}; }
 
  private:
+  bool Has(ClusterOption option) const { return (optionBits_ & static_cast<uint32_t>(option)) != 0; }
+  bool InBucketMode() const { return Has(ClusterOption::Buckets8) || Has(ClusterOption::Buckets4); }
+  cluster::PatchSearch MakeSearch(cluster::SearchRadii configured, Size size) const;
+
   uint32_t optionBits_ = 0;
-  int wndRadius_ = 0;
-  int rangeRadius_ = 0;
-  Map marks_;
+  cluster::PatchSearch search_;
+  Image<cluster::Mark> marks_;
   std::vector<cluster::ClusterRecord> clusters_;
   std::vector<cluster::BucketRecord> buckets_;
 };

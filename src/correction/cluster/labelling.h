@@ -5,34 +5,9 @@
 #include <vector>
 
 #include "base/image.h"
+#include "correction/cluster/point.h"
 
 namespace fpdcalib::cluster {
-
-struct Point {
-  int y = 0;
-  int x = 0;
-
-  constexpr Point operator+(Point step) const { return {y + step.y, x + step.x}; }
-  bool operator==(const Point&) const = default;
-};
-
-inline constexpr Point kUp{-1, 0};
-inline constexpr Point kDown{1, 0};
-inline constexpr Point kLeft{0, -1};
-inline constexpr Point kRight{0, 1};
-
-/// The square of the pixels at most `radius` from `centre` along both axes.
-constexpr Rect Around(Point centre, int radius = 0) {
-  return {centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
-}
-
-/// `box` with `margin` more pixels on every side.
-constexpr Rect Grow(const Rect& box, int margin) {
-  return {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
-}
-
-/// Rect{} for no points.
-Rect BoundingBox(std::span<const Point> points);
 
 /// One 4-connected cluster of defective pixels.
 struct ClusterRecord {
