@@ -44,7 +44,9 @@ class CClusterDefect {
   void Release() { *this = {}; }
 
  private:
-  bool Has(ClusterOption option) const { return (optionBits_ & static_cast<uint32_t>(option)) != 0; }
+  bool Has(ClusterOption option) const {
+    return (optionBits_ & static_cast<uint32_t>(option)) != 0;
+  }
   bool InBucketMode() const { return Has(ClusterOption::Buckets8) || Has(ClusterOption::Buckets4); }
   cluster::PatchSearch MakeSearch(cluster::SearchRadii configured, Size size) const;
 

@@ -23,8 +23,8 @@ inline constexpr Point kRight{0, 1};
 
 /// In raster order.
 inline constexpr Point kFourNeighbours[] = {kUp, kLeft, kRight, kDown};
-inline constexpr Point kEightNeighbours[] = {kUp + kLeft, kUp,           kUp + kRight, kLeft,
-                                      kRight,      kDown + kLeft, kDown,        kDown + kRight};
+inline constexpr Point kEightNeighbours[] = {kUp + kLeft,   kUp,   kUp + kRight,  kLeft, kRight,
+                                             kDown + kLeft, kDown, kDown + kRight};
 
 /// The square of the pixels at most `radius` from `centre` along both axes.
 constexpr Rect Around(Point centre, int radius = 0) {
