@@ -7,10 +7,9 @@
 #pragma once
 
 #include "base/image.h"
+#include "config/grid_module_params.h"
 
 namespace fpdcalib {
-
-struct GridModuleParams;
 
 /// What became of a frame that was handed to the module.
 enum class GridOutcome {
@@ -20,6 +19,7 @@ enum class GridOutcome {
 };
 
 /// Releases the module and sets it up for frames of `frameSize`, with no frequencies known yet.
+/// The keyed integers of `params` must lie within the limits that the reader of "gr.ini" applies.
 /// False, with the module off, when the margins leave no region, when `LineRange` is too small to
 /// analyse, or when memory runs out.
 [[nodiscard]] bool SetUpGridModule(Size frameSize, const GridModuleParams& params);
