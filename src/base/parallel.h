@@ -11,6 +11,8 @@ namespace fpdcalib {
 struct Band {
   int begin = 0;
   int end = 0;
+
+  constexpr int Length() const { return end - begin; }
 };
 
 /// Part `index` of [0, `length`) cut into `count` parts that differ by at most one in length.
