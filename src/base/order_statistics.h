@@ -15,6 +15,11 @@ T SelectRank(std::span<T> values, size_t rank) {
   return values[rank];
 }
 
+template <class T>
+constexpr T MedianOfThree(T a, T b, T c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
 /// The two middle values of a sorted sequence; one and the same for an odd count.
 template <class T>
 struct MiddleValues {

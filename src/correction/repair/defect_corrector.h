@@ -70,15 +70,18 @@ class CDefectCorrector {
   /// CorrectDefectPixels. Its map is empty when nothing is loaded.
   DefectLayout Layout(const Margins& margins) const;
 
-  /// Repairs `frame` in place. A frame with an exposure status needs no template: the rows that
-  /// its exposure line disturbed are repaired all the same. InvalidArgument for an empty frame, one
-  /// of another size than the template, `skipPixels` without `lineFlag`, or a missing template
-  /// where one is needed; OutOfResources when memory runs out.
+  /// Repairs the contiguous `frame` in place. A frame with an exposure status needs no template:
+  /// the rows that its exposure line disturbed are repaired all the same. InvalidArgument for an
+  /// empty frame, one of another size than the template, `skipPixels` without `lineFlag`, or a
+  /// missing template where one is needed; OutOfResources when memory runs out.
   ResultCode ApplyDefectCalibration(FrameView frame, const DefectRequest& request,
                                     const DefectSettings& settings);
 
  private:
   struct Loaded;
+
+  ResultCode RepairWithStatus(FrameView frame, const DefectRequest& request,
+                              const DefectSettings& settings);
 
   std::unique_ptr<Loaded> loaded_;
   /// Stands in for a missing template; kept so that it is not allocated for every frame.
