@@ -1,5 +1,5 @@
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem)
+find_package(Boost 1.74 CONFIG REQUIRED COMPONENTS thread filesystem)
 
 find_path(FFTW_INCLUDE_DIR fftw3.h REQUIRED)
 find_library(FFTW_DOUBLE_LIBRARY fftw3 REQUIRED)

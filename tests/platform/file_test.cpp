@@ -53,6 +53,14 @@ TEST(File, LeavesNoTemporaryWhenTheProducerThrows) {
   EXPECT_THAT(folder.List(), IsEmpty());
 }
 
+TEST(File, WritesTheLongestPathThoughItsTemporaryIsLonger) {
+  const TempFolder folder;
+  const std::wstring longest =
+      folder.Path(std::wstring(kMaxPathLength - folder.Path().size(), L'x'));
+  ASSERT_EQ(WriteText(longest, "new"), WriteStatus::Ok);
+  EXPECT_EQ(ReadWholeFile(longest), "new");
+}
+
 TEST(File, RefusesOverlongPathsFoldersAndShortReads) {
   const TempFolder folder;
   const std::wstring overlong =

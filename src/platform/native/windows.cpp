@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include "platform/native/native.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace fpdcalib {
+
+std::wstring AnsiToWString(std::string_view text) {
+  const auto convert = [text](wchar_t* target, int capacity) {
+    return MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), target,
+                               capacity);
+  };
+  std::wstring decoded(convert(nullptr, 0), L'\0');
+  convert(decoded.data(), static_cast<int>(decoded.size()));
+  return decoded;
+}
+
+std::string WStringToAnsi(std::wstring_view text) {
+  const auto convert = [text](char* target, int capacity) {
+    return WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), target,
+                               capacity, nullptr, nullptr);
+  };
+  std::string encoded(convert(nullptr, 0), '\0');
+  convert(encoded.data(), static_cast<int>(encoded.size()));
+  // Windows substitutes for what it cannot express, and its flags against that do not work with
+  // every code page.
+  return AnsiToWString(encoded) == text ? encoded : std::string();
+}
+
+void RaiseThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST); }
+
+namespace native {
+namespace {
+
+HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+uint64_t Join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
+
+}  // namespace
+
+Path ToPath(const std::wstring& path) {
+  if (path.size() < MAX_PATH || path.starts_with(LR"(\\?\)")) return path;
+  // The temporary beside a file of the longest allowed name can be named only in the extended form.
+  Path full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  full.resize(
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full.starts_with(LR"(\\)") ? LR"(\\?\UNC)" + full.substr(1) : LR"(\\?\)" + full;
+}
+
+FileHandle Open(const Path& path, OpenMode mode) {
+  static constexpr struct {
+    int flags;
+    const char* stream;
+  } kModes[] = {{_O_RDONLY, "rb"},
+                {_O_WRONLY | _O_CREAT | _O_TRUNC, "wb"},
+                {_O_WRONLY | _O_CREAT | _O_APPEND, "ab"}};
+  const auto& [flags, stream] = kModes[static_cast<int>(mode)];
+  const int descriptor =
+      _wsopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return nullptr;
+  FileHandle file(_fdopen(descriptor, stream));
+  if (!file) _close(descriptor);
+  return file;
+}
+
+bool StampRegularFile(std::FILE* file, FileStamp& stamp) {
+  const HANDLE handle = HandleOf(file);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.writeTime = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  stamp.identity = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  return true;
+}
+
+bool FlushToDisk(std::FILE* file) { return FlushFileBuffers(HandleOf(file)) != 0; }
+
+bool Replace(const Path& source, const Path& target) {
+  return MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
+
+uint32_t TickCountMs() { return GetTickCount(); }
+
+void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
+
+int64_t PerformanceCounter() {
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  return counter.QuadPart;
+}
+
+int64_t PerformanceFrequency() {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart;
+}
+
+}  // namespace native
+}  // namespace fpdcalib
