@@ -43,7 +43,10 @@ struct GridModule {
   std::unique_ptr<GridModuleState> state;
 };
 
-constinit NeverDestroyed<GridModule> gridModule;
+GridModule& TheModule() {
+  static NeverDestroyed<GridModule> holder;
+  return holder.value;
+}
 
 bool Fits(const GridModuleState& state, ConstFrameView frame) {
   return !frame.Empty() && frame.GetSize() == state.settings.frameSize;
@@ -52,12 +55,12 @@ bool Fits(const GridModuleState& state, ConstFrameView frame) {
 }  // namespace
 
 bool SetUpGridModule(Size frameSize, const GridModuleParams& params) {
-  const std::scoped_lock guard(gridModule->lock);
-  gridModule->state.reset();
+  const std::scoped_lock guard(TheModule().lock);
+  TheModule().state.reset();
   const std::optional<grid::GridSettings> settings = grid::ResolveGridSettings(frameSize, params);
   if (!settings) return false;
   try {
-    gridModule->state = std::make_unique<GridModuleState>(*settings);
+    TheModule().state = std::make_unique<GridModuleState>(*settings);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -65,14 +68,14 @@ bool SetUpGridModule(Size frameSize, const GridModuleParams& params) {
 }
 
 void DetectGridFrequencies(ConstFrameView frame) {
-  const std::scoped_lock guard(gridModule->lock);
-  GridModuleState* const state = gridModule->state.get();
+  const std::scoped_lock guard(TheModule().lock);
+  GridModuleState* const state = TheModule().state.get();
   if (state != nullptr && Fits(*state, frame)) state->detector.Detect(frame);
 }
 
 GridOutcome ApplyGridSuppression(FrameView frame) {
-  const std::scoped_lock guard(gridModule->lock);
-  GridModuleState* const state = gridModule->state.get();
+  const std::scoped_lock guard(TheModule().lock);
+  GridModuleState* const state = TheModule().state.get();
   if (state == nullptr) return GridOutcome::ModuleOff;
   if (!Fits(*state, frame)) return GridOutcome::WrongGeometry;
 
@@ -84,8 +87,8 @@ GridOutcome ApplyGridSuppression(FrameView frame) {
 }
 
 void FreeGridModule() {
-  const std::scoped_lock guard(gridModule->lock);
-  gridModule->state.reset();
+  const std::scoped_lock guard(TheModule().lock);
+  TheModule().state.reset();
 }
 
 }  // namespace fpdcalib
