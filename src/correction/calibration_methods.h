@@ -184,8 +184,8 @@ class CCalibrationMethods {
   /// Which name the pre-offset template has for the prepared acquisition.
   enum class PreOffsetKind { Plain, ExpLine, PerMode, FactorMatrix };
 
-  /// The names of the overlays in a folder "Default", in the order in which they are read.
-  static constexpr const wchar_t* kOverlays[] = {L"factory_defect", L"useredit_defect"};
+  static constexpr wchar_t kFactoryOverlay[] = L"factory_defect";
+  static constexpr wchar_t kUserOverlay[] = L"useredit_defect";
 
   PreOffsetKind SelectPreOffsetKind() const;
   std::wstring TemplatePath(const TemplatePathOptions& options, const std::wstring& stem,
@@ -195,7 +195,8 @@ class CCalibrationMethods {
   std::wstring OverlayPath(const wchar_t* stem) const;
   static std::wstring MergePath(const std::wstring& workDir, const wchar_t* stem, Size size);
 
-  ResultCode LoadDefectMaps(const std::wstring& path, bool buildPlan, MissingOverlays& missing);
+  std::optional<DefectMaps> ReadDefectMaps(const std::wstring& path,
+                                           MissingOverlays* missing) const;
   DefectSettings CurrentDefectSettings() const;
   Levels CurrentLevels() const { return Levels(product_.bitDepth, config_.Cfg_Base); }
   ResultCode SubtractAndScale(FrameView image, ConstFrameView offset, bool alsoGain,

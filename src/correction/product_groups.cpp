@@ -20,8 +20,8 @@ constexpr int kDefectDetail[] = {12,  56,  61,  64,  65,  68,  98,  108, 109,
 
 // Exceptions to the offset type that a product's group or the acquisition mode would give.
 constexpr int kNeverDarkFirst[] = {109};
-constexpr int kDefaultUnlessPaired[] = {61, 98};
-constexpr int kLightFirstInMode1[] = {51, 52};
+constexpr int kDefaultUnlessContinuous[] = {61, 98};
+constexpr int kLightFirstInInnerMode[] = {51, 52};
 constexpr uint32_t kLightFirstModeWordOfGroupA = 4;
 
 std::span<const int> Members(ProductGroup group) {
@@ -65,13 +65,13 @@ OffsetType DetermineOffsetType(int productId, const Acquisition& acquisition,
   if (IsAmong(productId, kThreePlanes)) {
     return paired(acquisition.IsPrepAcq2() && !IsAmong(productId, kNeverDarkFirst));
   }
-  if (IsAmong(productId, kDefaultUnlessPaired) &&
-      acquisition.modeWord != Acquisition::kPairedModeWord) {
+  if (IsAmong(productId, kDefaultUnlessContinuous) && !acquisition.IsContinuous()) {
     return OffsetType::Default;
   }
-  if (acquisition.mode == 1 && IsAmong(productId, kLightFirstInMode1)) return paired(false);
+  if (acquisition.mode == AcquisitionMode::Inner && IsAmong(productId, kLightFirstInInnerMode))
+    return paired(false);
   if (acquisition.IsPrepAcq2()) return paired(IsAmong(productId, kDarkFirst));
-  return acquisition.mode == Acquisition::kExpLineMode ? OffsetType::ExpLine : OffsetType::Default;
+  return acquisition.IsExpLineMode() ? OffsetType::ExpLine : OffsetType::Default;
 }
 
 }  // namespace fpdcalib

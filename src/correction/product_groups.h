@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "fpdcalib/host_attribute.h"
+
 namespace fpdcalib {
 
 enum class ProductGroup {
@@ -10,7 +12,7 @@ enum class ProductGroup {
   A,
   /// Models its dark level over time, in a factor matrix.
   C,
-  /// In group C, except under kPairedModeWord.
+  /// In group C, except in continuous acquisition.
   ConditionalC,
   /// Its pre-offset template has a plane for each of three dark intervals.
   ThreePlanes,
@@ -26,20 +28,20 @@ bool IsInGroup(int productId, ProductGroup group);
 
 /// The host attributes that describe how frames are acquired.
 struct Acquisition {
-  uint32_t mode = 0;            ///< Attribute 2019.
-  uint32_t subMode = 0;         ///< Attribute 2032.
-  uint32_t expLineSubMode = 0;  ///< Attribute 2070.
-  uint32_t modeWord = 0;        ///< Attribute 2050.
-  uint32_t modeParameter = 0;   ///< Attribute 2018.
+  uint32_t mode = 0;            ///< HostAttribute::AcquisitionMode
+  uint32_t subMode = 0;         ///< HostAttribute::AcquisitionSubMode
+  uint32_t expLineSubMode = 0;  ///< HostAttribute::ExpLineSubMode
+  uint32_t modeWord = 0;        ///< HostAttribute::ModeWord
+  uint32_t modeParameter = 0;   ///< HostAttribute::FramePeriod
 
-  static constexpr uint32_t kExpLineMode = 5;
-  /// The mode word of dynamic acquisition with paired light and dark frames.
-  static constexpr uint32_t kPairedModeWord = 129;
-
+  bool IsExpLineMode() const { return mode == AcquisitionMode::ExposureLine; }
+  bool IsContinuous() const { return modeWord == ModeWord::Continuous; }
   /// The second preparation acquisition ("prepacq2").
-  bool IsPrepAcq2() const { return mode == 3 && subMode == 1; }
-  /// The exposure-line sub-modes whose frames are corrected with the pre-offset template.
-  bool HasDynamicExpLine() const { return expLineSubMode == 3 || expLineSubMode == 4; }
+  bool IsPrepAcq2() const { return mode == AcquisitionMode::Prepared && subMode == 1; }
+  bool HasDynamicExpLine() const {
+    return expLineSubMode == ExpLineSubMode::DynamicInterleaved ||
+           expLineSubMode == ExpLineSubMode::DynamicBands;
+  }
 };
 
 /// Where the dark level of a frame comes from, and so which way the frame takes through the engine.

@@ -1,0 +1,146 @@
+// The corrections of a frame: each chooses its templates, its kernel and its lanes.
+#include <algorithm>
+#include <cassert>
+
+#include "base/saturate.h"
+#include "correction/calibration_methods.h"
+
+namespace fpdcalib {
+namespace {
+
+/// Raises every pixel to at least `floor` and returns the mean of the result.
+double RaiseAndAverage(FrameView image, uint16_t floor) {
+  uint64_t sum = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (uint16_t& pixel : image.Row(y)) {
+      pixel = std::max(pixel, floor);
+      sum += pixel;
+    }
+  }
+  return static_cast<double>(sum) / static_cast<double>(image.GetSize().Area());
+}
+
+/// The left triangle starts at the left margin; the right one ends at the edge of the frame.
+template <class T>
+void FillChamfer(ImageView<T> image, const CalibValues& config, T value) {
+  if (image.Empty()) return;
+  const Margins margins = ClampMargins(config.effectiveMargins, image.GetSize());
+  const int rows = std::min(config.Cfg_ChamferingLength, image.Height() - margins.top);
+  for (int r = 0; r < rows; ++r) {
+    const std::span<T> row = image.Row(margins.top + r);
+    const std::span<T> fromMargin = row.subspan(margins.left);
+    const size_t length = config.Cfg_ChamferingLength - r;
+    std::ranges::fill(fromMargin.first(std::min(length, fromMargin.size())), value);
+    std::ranges::fill(row.last(std::min(length, row.size())), value);
+  }
+}
+
+}  // namespace
+
+ResultCode CCalibrationMethods::ApplyOffsetCalibration(FrameView image, ConstFrameView dark,
+                                                       bool alsoGain) {
+  assert(image.GetSize() == geometry_.size);
+  saturation_.Clear();
+  if (dark.Empty() && acquisition_.IsExpLineMode() && !acquisition_.HasDynamicExpLine()) {
+    return ResultCode::Ok;
+  }
+  if (HasPreOffsetTemplate() && IsInGroup(productId_, ProductGroup::DarkAndTemplate) &&
+      DetermineOffsetType(productId_, acquisition_, false) == OffsetType::DarkFirst) {
+    if (dark.Empty()) return ResultCode::WrongState;
+    SubtractOffsetParallel(LanesFor(config_.lanesOfOffset), image.Pixels(), image.Pixels(),
+                           dark.Pixels(), PreOffsetPlane().Pixels(), CurrentLevels());
+    return alsoGain ? ApplyGainCalibration(image) : ResultCode::Ok;
+  }
+  return SubtractAndScale(image, dark.Empty() ? PreOffsetPlane() : dark, alsoGain,
+                          config_.lanesOfOffset, config_.lanesOfOffsetAndGain);
+}
+
+ResultCode CCalibrationMethods::CorrectDarkPair(FrameView dark, ConstFrameView dark2) {
+  return SubtractAndScale(dark, dark2, /*alsoGain=*/true, {}, {});
+}
+
+ResultCode CCalibrationMethods::SubtractAndScale(FrameView image, ConstFrameView offset,
+                                                 bool alsoGain, LaneSetting offsetLanes,
+                                                 LaneSetting fusedLanes) {
+  if (offset.Empty() || (alsoGain && !HasGainTemplate())) return ResultCode::WrongState;
+  assert(image.GetSize() == geometry_.size && offset.GetSize() == geometry_.size);
+  if (alsoGain && gain_.targets.size() == 1) {
+    ApplyOffsetGainParallel(LanesFor(fusedLanes), image.Pixels(), offset.Pixels(), gain_.planes,
+                            gain_.targets[0], CurrentLevels());
+    return ResultCode::Ok;
+  }
+  SubtractOffsetParallel(LanesFor(offsetLanes), image.Pixels(), image.Pixels(), offset.Pixels(), {},
+                         CurrentLevels());
+  return alsoGain ? ApplyGainCalibration(image) : ResultCode::Ok;
+}
+
+ResultCode CCalibrationMethods::ApplyGainCalibration(FrameView image) {
+  assert(image.GetSize() == geometry_.size);
+  if (!HasGainTemplate()) return ResultCode::WrongState;
+  const Lanes lanes = LanesFor(config_.lanesOfGain);
+  ApplyMultiPointGainParallel(lanes, image.Pixels(), Gain(),
+                              ToSegmentSearch(config_.Cfg_MethodOfMultiGain), CurrentLevels());
+  if (saturationThreshold_ != 0) saturation_.Mark(lanes, image.Pixels(), saturationThreshold_);
+  return ResultCode::Ok;
+}
+
+DefectSettings CCalibrationMethods::CurrentDefectSettings() const {
+  const DefectGenConfig& defect = config_.defectGenConfig;
+  return {.margins = config_.effectiveMargins,
+          .chamfer = config_.Cfg_ChamferingLength,
+          .fullScale = CurrentLevels().max,
+          .method = defect.Cfg_DefectMethod,
+          .withLinePairs = product_.flag == 0 && defect.Cfg_EnableDoubleBadLineDefect,
+          .badLinesMethod = config_.grConfig.SpecialBadLinesMethod,
+          .clusterWndRadius = defect.Cfg_ClusterDftWndRadius,
+          .clusterRangeRadius = defect.Cfg_ClusterDftRangeRadius,
+          .clusterMinSize = defect.Cfg_ClusterDftMinSize,
+          .clusterMaxSize = defect.Cfg_ClusterDftMaxSize,
+          .expLinePeriod = product_.expLinePeriod,
+          .expLineStart = product_.expLineStart,
+          .expLineSpansTwoRows = usePreClipValue_};
+}
+
+ResultCode CCalibrationMethods::ApplyDefectCalibration(FrameView image,
+                                                       const DefectRequest& request) {
+  return defects_.ApplyDefectCalibration(image, request, CurrentDefectSettings());
+}
+
+void CCalibrationMethods::ApplyClippingCalibration(FrameView image, uint16_t clip,
+                                                   int explicitClip) {
+  if (explicitClip < 1 && clip != 0) saturationThreshold_ = clip;
+  const uint16_t ceiling = explicitClip >= 1 ? ClampPixel(explicitClip) : saturationThreshold_;
+  if (ceiling == 0) return;
+  ClipPixelsParallel(LanesFor(config_.lanesOfClipping), image.Pixels(), image.Pixels(),
+                     product_.bitDepth, ceiling);
+}
+
+void CCalibrationMethods::ApplyTavikWithDark(FrameView image, FrameView dark,
+                                             double coefficient) const {
+  assert(image.GetSize() == geometry_.size && dark.GetSize() == geometry_.size);
+  const Rect area = InnerRect(geometry_.size, config_.effectiveMargins);
+  if (area.Empty()) return;
+  const double lift = RaiseAndAverage(dark.Sub(area), ClampPixel(config_.Cfg_Base)) * coefficient;
+  const uint16_t max = CurrentLevels().max;
+  for (int y = area.top; y <= area.bottom; ++y) {
+    const size_t rowStart = static_cast<size_t>(y) * image.Width();
+    for (int x = area.left; x <= area.right; ++x) {
+      if (saturation_.IsMarked(rowStart + x)) continue;
+      image(y, x) = ClampPixel(lift + image(y, x) - dark(y, x) * coefficient, max);
+    }
+  }
+}
+
+void CCalibrationMethods::MaskChamferInDefectMap(MapView map) const {
+  FillChamfer<uint8_t>(map, config_, 0);
+}
+
+void CCalibrationMethods::FillChamferPixels(FrameView image, uint16_t value) const {
+  FillChamfer(image, config_, value);
+}
+
+void CCalibrationMethods::ZeroChamferPixels32(ImageView<uint32_t> sums) const {
+  FillChamfer<uint32_t>(sums, config_, 0);
+}
+
+}  // namespace fpdcalib
