@@ -1,0 +1,7 @@
+#include "support/reference_panel.h"
+
+namespace fpdcalib::bench {
+
+double OpenCvMilliseconds(const ReferencePanel& /*panel*/) { return 0; }
+
+}  // namespace fpdcalib::bench
