@@ -50,7 +50,8 @@ double ParseDouble(std::string_view text) {
   auto [negative, digits] = SplitSign(text);
   const bool hexadecimal = digits.starts_with("0x") || digits.starts_with("0X");
   if (hexadecimal) digits.remove_prefix(2);
-  if (digits.starts_with('-')) return 0;
+  // from_chars would accept a second sign, and "inf" or "nan" after the prefix.
+  if (digits.find_first_of(hexadecimal ? "-iInN" : "-") == 0) return 0;
 
   double magnitude = 0;
   const auto [end, error] =

@@ -20,7 +20,7 @@ struct Lines {
   Lines(std::span<uint8_t> lineFlags, int length, float fraction)
       : flags(lineFlags),
         counts(lineFlags.size()),
-        limit(static_cast<int>(static_cast<float>(length) * fraction)) {
+        limit(static_cast<uint32_t>(static_cast<float>(length) * fraction)) {
     std::ranges::fill(flags, 0);
   }
 
@@ -36,8 +36,8 @@ struct Lines {
   }
 
   std::span<uint8_t> flags;
-  std::vector<int> counts;
-  int limit;
+  std::vector<uint32_t> counts;
+  uint32_t limit;
 };
 
 /// Fills the defective lines of a map. Marks are only ever added, so the result does not depend on
@@ -68,10 +68,10 @@ class CLineAnalysis {
 
   void CountRow(int y) {
     const std::span<const uint8_t> row = map_.Row(y);
-    const std::span<int> columnCounts = ColumnsAt(y).counts;
-    int count = 0;
+    const std::span<uint32_t> columnCounts = ColumnsAt(y).counts;
+    uint32_t count = 0;
     for (size_t x = 0; x < row.size(); ++x) {
-      const int marked = row[x] != 0 ? 1 : 0;
+      const uint32_t marked = row[x] != 0 ? 1 : 0;
       columnCounts[x] += marked;
       count += marked;
     }

@@ -22,8 +22,8 @@ static_assert(sizeof(BlockHeader) == 16);
 
 CFpdFileBase::CFpdFileBase(const SettingsLayout& settings, size_t blockCount)
     : blocks_(blockCount), settings_(settings) {
-  header_.Set(kByteOrderMark, kLittleEndianMark);
-  header_.Set(kHeaderSize, TemplateFileHeader::kSize);
+  SetByteOrderMark(kLittleEndianMark);
+  SetHeaderSize(TemplateFileHeader::kSize);
 }
 
 ResultCode CFpdFileBase::Load(const std::wstring& path) {
@@ -67,8 +67,8 @@ ResultCode CFpdFileBase::Save(const std::wstring& path, bool stampNow) {
   if (dataSize > UINT32_MAX || blocks_.size() > UINT16_MAX) return ResultCode::WriteFailed;
 
   const WriteStatus status = WriteFileAtomically(path, [&](const ByteSink& sink) {
-    header_.Set(kHeaderSize, TemplateFileHeader::kSize);
-    header_.Set(kDataSize, static_cast<uint32_t>(dataSize));
+    SetHeaderSize(TemplateFileHeader::kSize);
+    SetDataSize(static_cast<uint32_t>(dataSize));
     header_.Set(kBlockCount, static_cast<uint16_t>(blocks_.size()));
     if (stampNow) SetTimeStamp(DBTimeStamp());
     sink(std::as_bytes(std::span(header_.bytes)));

@@ -75,9 +75,23 @@ class CFpdFileBase {
   void SetTemplateTag(uint8_t tag) { header_.Set(settings_.templateTag, tag); }
 
   uint16_t GetByteOrderMark() const { return header_.Get(kByteOrderMark); }
+  void SetByteOrderMark(uint16_t mark) { header_.Set(kByteOrderMark, mark); }
+
+  // Every save sets these two.
   uint32_t GetHeaderSize() const { return header_.Get(kHeaderSize); }
-  /// Bytes after the header, as of the last load or save.
+  void SetHeaderSize(uint32_t size) { header_.Set(kHeaderSize, size); }
   uint32_t GetDataSize() const { return header_.Get(kDataSize); }
+  void SetDataSize(uint32_t size) { header_.Set(kDataSize, size); }
+
+  // Reserved fields. They survive a load and a save.
+  uint16_t GetHeaderWord98() const { return header_.Get(kWord98); }
+  void SetHeaderWord98(uint16_t word) { header_.Set(kWord98, word); }
+  uint16_t GetHeaderWord400() const { return header_.Get(kWord400); }
+  void SetHeaderWord400(uint16_t word) { header_.Set(kWord400, word); }
+  std::wstring GetHeaderText100() const { return AnsiToWString(header_.Get(kText100)); }
+  void SetHeaderText100(std::wstring_view text) { header_.Set(kText100, WStringToAnsi(text)); }
+  std::wstring GetHeaderText132() const { return AnsiToWString(header_.Get(kText132)); }
+  void SetHeaderText132(std::wstring_view text) { header_.Set(kText132, WStringToAnsi(text)); }
 
  protected:
   struct SettingsLayout {
@@ -106,10 +120,14 @@ class CFpdFileBase {
   static constexpr HeaderNumber<uint16_t> kByteOrderMark{0};
   static constexpr HeaderText kTimeStamp{2, 32};
   static constexpr HeaderText kTypeName{34, 64};
+  static constexpr HeaderNumber<uint16_t> kWord98{98};
+  static constexpr HeaderText kText100{100, 32};
+  static constexpr HeaderText kText132{132, 256};
   static constexpr HeaderNumber<uint32_t> kHeaderSize{388};
   static constexpr HeaderNumber<uint32_t> kDataSize{392};
   static constexpr HeaderNumber<uint16_t> kBlockCount{396};
   static constexpr HeaderNumber<uint16_t> kProductId{398};
+  static constexpr HeaderNumber<uint16_t> kWord400{400};
   static constexpr HeaderNumber<uint16_t> kWidth{402};
   static constexpr HeaderNumber<uint16_t> kHeight{404};
   static constexpr HeaderNumber<uint16_t> kEncodedFlag{1022};
