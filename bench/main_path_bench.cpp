@@ -1,31 +1,16 @@
 // The way of every frame, with the default lane settings: copy, offset and gain, defect repair by
 // plan, clipping. The aim for 16 bits and one gain point is an "opencv" ratio of 0.6 at most.
-#include "correction/calibration_methods.h"
-#include "support/reference_panel.h"
-#include "support/temp_folder.h"
+#include "support/loaded_methods.h"
 
 namespace fpdcalib::bench {
 namespace {
 
 using test::RequireOk;
 
-constexpr int k16BitProduct = 119;
-constexpr int k14BitProduct = 29;
-
 void MainPath(benchmark::State& state, int product, int gainPoints) {
   const ReferencePanel panel;
-  const test::TempFolder folder;
-  folder.MakeFolder(L"Correct/Default");
-  panel.WriteTemplates(folder.Path(L"Correct/Default/"), gainPoints);
-
-  const CalibValues config;
-  CCalibrationMethods methods(false, config);
-  RequireOk(methods.SetSize({0, 0, ReferencePanel::kSize, ReferencePanel::kSize}, product, 0));
-  RequireOk(methods.PrepareCorrection({}, folder.Path(), L"", true));
-  RequireOk(methods.LoadPreOffsetTemplate());
-  RequireOk(methods.LoadGainTemplate());
-  RequireOk(methods.LoadDefectTemplate(true));
-
+  LoadedMethods loaded(panel, product, gainPoints);
+  CCalibrationMethods& methods = loaded.methods;
   Frame work(ReferencePanel::kSize);
   MeasureAgainstOpenCv(state, panel, [&] {
     CopyPixels(panel.raw, work.View());

@@ -1,36 +1,21 @@
 // The defect step by neighbour means, on the reference frame with 10,000 points and 4 lines.
 #include "correction/repair/defect_corrector.h"
-#include "support/frames.h"
-#include "support/yardstick.h"
+#include "support/reference_panel.h"
 
 namespace fpdcalib::bench {
 namespace {
-
-constexpr Size kSize{kSide, kSide};
-
-DefectMaps TypicalDefects() {
-  DefectMaps maps = DefectData(kSize).Template();
-  test::Random random;
-  for (int i = 0; i < 10'000; ++i) {
-    maps.pixelMap.Pixels()[random.Between(0, kSide * kSide - 1)] = kMarked;
-  }
-  for (const int line : {700, 2100}) {
-    maps.rowFlags[line] = maps.colFlags[line] = kMarked;
-    for (int i = 0; i < kSide; ++i) maps.pixelMap(line, i) = maps.pixelMap(i, line) = kMarked;
-  }
-  return maps;
-}
 
 void DefectStep(benchmark::State& state, bool buildPlan, DefectRequest request) {
   const DefectSettings settings{
       .margins = {}, .buildPlan = buildPlan, .expLinePeriod = 512, .expLineStart = 0};
   CDefectCorrector corrector;
-  corrector.Load(TypicalDefects(), settings);
-  const Frame source = test::RandomFrame(kSize, 1000, 9000);
-  Frame frame(kSize);
+  const std::vector<uint8_t> noFlags(kSide);
+  test::RequireOk(corrector.Load({ReferencePanel::Defects(), noFlags, noFlags}, settings));
+  const ReferencePanel panel;
+  Frame frame;
   MeasureInFrameCopies(
-      state, [&] { frame = source; },
-      [&] { corrector.ApplyDefectCalibration(frame, request, settings); });
+      state, [&] { frame = panel.raw; },
+      [&] { test::RequireOk(corrector.ApplyDefectCalibration(frame, request, settings)); });
 }
 
 BENCHMARK_CAPTURE(DefectStep, ByPlan, true, {})->UseManualTime()->Iterations(101);
