@@ -24,10 +24,11 @@ class CLabeller {
   /// Appends the points of every label to those of its parent, youngest label first. Only the
   /// offsets move meanwhile, so that long chains of labels cost no more than short ones.
   std::vector<ClusterRecord> Merge() && {
-    for (auto label = labels_.rbegin(); label != labels_.rend(); ++label) {
-      if (label->parent == kNone) continue;
-      label->offset = labels_[label->parent].count;
-      labels_[label->parent].count += label->count;
+    for (size_t index = labels_.size(); index-- > 0;) {
+      Label& label = labels_[index];
+      if (label.parent == kNone) continue;
+      label.offset = labels_[label.parent].count;
+      labels_[label.parent].count += label.count;
     }
     std::vector<ClusterRecord> clusters;
     for (Label& label : labels_) {
