@@ -37,16 +37,13 @@ FPDCALIB_AVX2 void TransposeTile(ConstFrameView source, int top, int left, Frame
   }
 }
 
-/// Transposes the top-left `size` pixels, a whole number of tiles.
+/// Transposes the top-left `size` pixels, a whole number of tiles. It goes down the narrower image,
+/// the strip of a frame, and is done with each of its cache lines before they evict one another.
 FPDCALIB_AVX2 void TransposeTiles(ConstFrameView source, Size size, FrameView target) {
-  constexpr int kBlock = 64;
-  for (int top = 0; top < size.height; top += kBlock) {
-    for (int left = 0; left < size.width; left += kBlock) {
-      const int bottom = std::min(top + kBlock, size.height);
-      const int right = std::min(left + kBlock, size.width);
-      for (int y = top; y < bottom; y += kTile) {
-        for (int x = left; x < right; x += kTile) TransposeTile(source, y, x, target);
-      }
+  const bool tall = size.width < size.height;
+  for (int along = 0; along < std::max(size.width, size.height); along += kTile) {
+    for (int across = 0; across < std::min(size.width, size.height); across += kTile) {
+      TransposeTile(source, tall ? along : across, tall ? across : along, target);
     }
   }
 }
