@@ -35,15 +35,18 @@ enum PartitionIndex {
   kPartitionCount
 };
 
+/// The lines that WeakCut6 leaves out by default, the dummy lines included.
+inline constexpr Margins kWeakCut6Border{4, 1, 4, 1};
+
 /// Where a group of tests looks, and in which blocks.
 struct TestLayout {
   /// Lines to leave out besides the dummy lines, as configured: in the unbinned full frame.
-  Margins dummyLine;
+  Margins dummyLine = {};
   /// The same in the frame at hand; set by SetupDefectFinder.
-  Margins adjustedDummyLine;
-  Size gridLength;
+  Margins adjustedDummyLine = {};
+  Size gridLength = {};
   /// Sizes of the partial blocks along the edges; 0 for none.
-  Margins gridEdge;
+  Margins gridEdge = {};
 };
 
 /// The keys "Cfg_StdWeakCut<n>Min" to "...Trim" of one number and pass.

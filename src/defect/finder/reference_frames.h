@@ -1,0 +1,52 @@
+// The light and dark frames of a defect series on the disk. They are numbered from 1 across all
+// doses.
+#pragma once
+
+#include <string>
+
+#include "base/image.h"
+#include "config/templates/data_block.h"
+#include "defect/find_config.h"
+#include "defect/finder/find_result.h"
+
+namespace fpdcalib {
+
+struct ReferenceSource {
+  std::wstring dir;  ///< Ends in a separator.
+  Size size;
+  /// A raw file holds the whole frame or only the area inside these; the rest is then 0.
+  Margins margins = {};
+  /// "dftlight/<n>.raw" and "dftdark/<n>.raw" instead of "dftframes/<n>.dff".
+  bool fromRawFiles = false;
+};
+
+/// A light frame and its dark frame.
+class CFramePair {
+ public:
+  CFramePair() = default;
+  /// Each block starts with a frame of `size`.
+  CFramePair(CDataBlock light, CDataBlock dark, Size size);
+
+  FrameView Light() { return light_.Plane<uint16_t>(size_); }
+  FrameView Dark() { return dark_.Plane<uint16_t>(size_); }
+
+  /// Cuts `lines` out of both frames.
+  void Reduce(const DroppedLines& lines);
+
+ private:
+  CDataBlock light_;
+  CDataBlock dark_;
+  Size size_;
+};
+
+/// Failed for a raw file, UnusablePair for a stored pair that does not hold two frames of the
+/// source's size; `pair` then stays as it was.
+FindResult LoadDefectFrames(const ReferenceSource& source, int frameNumber, CFramePair& pair);
+
+/// `dir` + `folder` + separator + "<frameNumber>.raw".
+std::wstring RawFramePath(const std::wstring& dir, const wchar_t* folder, int frameNumber);
+
+/// Writes the pixels of a contiguous frame without a header. False for an empty one too.
+bool WriteU16RawFile(ConstFrameView frame, const std::wstring& path);
+
+}  // namespace fpdcalib
