@@ -4,21 +4,10 @@
 
 #include "base/saturate.h"
 #include "correction/calibration_methods.h"
+#include "correction/exposure_line/dark_drift.h"
 
 namespace fpdcalib {
 namespace {
-
-/// Raises every pixel to at least `floor` and returns the mean of the result.
-double RaiseAndAverage(FrameView image, uint16_t floor) {
-  uint64_t sum = 0;
-  for (int y = 0; y < image.Height(); ++y) {
-    for (uint16_t& pixel : image.Row(y)) {
-      pixel = std::max(pixel, floor);
-      sum += pixel;
-    }
-  }
-  return static_cast<double>(sum) / static_cast<double>(image.GetSize().Area());
-}
 
 /// The left triangle starts at the left margin; the right one ends at the edge of the frame.
 template <class T>
@@ -119,16 +108,8 @@ void CCalibrationMethods::ApplyTavikWithDark(FrameView image, FrameView dark,
                                              double coefficient) const {
   assert(image.GetSize() == geometry_.size && dark.GetSize() == geometry_.size);
   const Rect area = InnerRect(geometry_.size, config_.effectiveMargins);
-  if (area.Empty()) return;
-  const double lift = RaiseAndAverage(dark.Sub(area), ClampPixel(config_.Cfg_Base)) * coefficient;
-  const uint16_t max = CurrentLevels().max;
-  for (int y = area.top; y <= area.bottom; ++y) {
-    const size_t rowStart = static_cast<size_t>(y) * image.Width();
-    for (int x = area.left; x <= area.right; ++x) {
-      if (saturation_.IsMarked(rowStart + x)) continue;
-      image(y, x) = ClampPixel(lift + image(y, x) - dark(y, x) * coefficient, max);
-    }
-  }
+  SubtractDarkDrift(image.Sub(area), dark.Sub(area), saturation_.Marks(geometry_.size, area),
+                    coefficient, ClampPixel(config_.Cfg_Base), CurrentLevels().max);
 }
 
 void CCalibrationMethods::MaskChamferInDefectMap(MapView map) const {

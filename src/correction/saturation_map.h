@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/image.h"
 #include "correction/kernels/lane_dispatch.h"
 
 namespace fpdcalib {
@@ -21,7 +22,11 @@ class SaturationMap {
   /// Adds the pixels of `frame` that are at or above `threshold`.
   void Mark(const Lanes& lanes, ConstPixelSpan frame, uint16_t threshold);
 
-  bool IsMarked(size_t pixel) const { return hasMarks_ && marks_[pixel] != 0; }
+  /// The marks inside `area` of a frame of `size`; empty when there has been no Mark since
+  /// the last Clear.
+  ConstMapView Marks(Size size, const Rect& area) const {
+    return hasMarks_ ? ConstMapView(marks_.data(), size).Sub(area) : ConstMapView();
+  }
 
  private:
   std::vector<uint8_t> marks_;

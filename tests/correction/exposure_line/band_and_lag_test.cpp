@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "correction/exposure_line/band_correction.h"
+#include "correction/exposure_line/dark_drift.h"
 #include "correction/exposure_line/dynamic_lag.h"
 #include "correction/exposure_line/lag_correction.h"
 #include "support/fake_system.h"
@@ -97,18 +98,23 @@ TEST(LagCorrection, AddsTheTruncatedLagOfEachBlockFromTheLineDown) {
               ElementsAre(58126, 65535, 0, 60001));
 }
 
-TEST(BandAndLagCorrection, VectorCodeEqualsScalarCode) {
+TEST(ExposureLineKernels, VectorCodeEqualsScalarCode) {
   FakeSystem system;
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   for (const float factor : {0.0003F, 0.37F, -0.6F, -3.0F, 1e30F, kInfinity, -kInfinity, NAN}) {
     const auto run = [&](bool vectorCode) {
       system.vectorCode = vectorCode;
-      std::vector<Frame> frames(3, RandomFrame({kLagBlockWidth + 11, 40}, 0, 65535));
+      std::vector<Frame> frames(5, RandomFrame({kLagBlockWidth + 11, 40}, 0, 65535));
       for (Frame& frame : frames) frame(30, 0) = 0;
       CorrectExpLineBands(frames[0], 2, 20, factor, 65535, 100);
       CorrectExpLineInterleaved(frames[1], 20, 4, 16383, factor);
       ApplyLagCorrection(frames[2], 1, std::vector<double>{factor},
                          ModelWithCount(40, 3, 0.7, LagMode::Power));
+      Frame dark = RandomFrame(frames[3].GetSize(), 0, 900, 2);
+      const Map saturated =
+          MakeImage<uint8_t>(dark.GetSize(), [](int y, int x) { return x * y % 3; });
+      SubtractDarkDrift(frames[3], dark, saturated, factor, 100, 16383);
+      SubtractDarkDrift(frames[4], dark, {}, factor, 100, 65535);
       return frames;
     };
     EXPECT_EQ(run(true), run(false)) << factor;
