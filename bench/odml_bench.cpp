@@ -16,31 +16,23 @@ OdMlParams DefaultParams() {
       .EnableP = true, .EnableW = true, .IsFirstP = true, .IsDual = true, .Pro = {16383, 65535}};
 }
 
-/// A noisy ramp with row noise and a defective line in every hundred.
-const Frame& Scene() {
-  static const Frame scene = [] {
-    test::Random random;
-    double rowOffset = 0;
-    return test::MakeImage(kSize, [&](int y, int x) {
-      if (x == 0) rowOffset = random.Noise(6) + (y % 100 == 50 ? 80 : 0);
-      return 3000 + 0.5 * x + rowOffset + random.Noise(10);
-    });
-  }();
-  return scene;
+/// A noisy ramp with row noise and a defective line in every hundred. It is drawn anew for each
+/// run, as a stored copy would count towards the peak memory.
+void DrawScene(FrameView frame) {
+  test::Random random;
+  for (int y = 0; y < frame.Height(); ++y) {
+    const int level = 3000 + random.Between(-10, 10) + (y % 100 == 50 ? 80 : 0);
+    for (int x = 0; x < frame.Width(); ++x) frame(y, x) = level + x / 2 + random.Between(-17, 17);
+  }
 }
 
 void Filter(benchmark::State& state, const OdMlParams& params) {
-  Frame frame = Scene();
-  const double copyMs = FrameCopyMilliseconds();
-  ResetPeakMemory();
-  const double megabytesBefore = PeakMegabytes();
   if (SetUpOdMlModule(kSize, params) != OdMlSetUpResult::Ready) {
     return state.SkipWithError("set-up failed");
   }
-  Measure(
-      state, "frame_copies", copyMs, [&] { frame = Scene(); },
-      [&] { ProcessOdMlFrame(frame, true); });
-  state.counters["module_MB"] = PeakMegabytes() - megabytesBefore;
+  Frame frame(kSize);
+  MeasureInFrameCopies(
+      state, [&] { DrawScene(frame); }, [&] { ProcessOdMlFrame(frame, true); });
   FreeOdMlModule();
 }
 

@@ -1,5 +1,7 @@
 #include "restoration/odml/guided_filter.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <type_traits>
 
@@ -43,7 +45,19 @@ double SlideSquares(double sum, double entering, double leaving) {
   return sum + (entering + leaving) * (entering - leaving);
 }
 
-/// A row of residuals goes to one of two sinks, which are called as sink(y, columns, residualAt).
+/// Starts to load `columns` of row `y`, if there is such a row. The processor does not foresee the
+/// jump from one row of a strip to the next, and the divisions leave it time to fetch.
+template <class T>
+void Prefetch(ImageView<T> image, int y, Band columns) {
+  constexpr int kCacheLineBytes = 64;
+  if (y >= image.Height()) return;
+  for (int x = columns.begin; x < columns.end; x += kCacheLineBytes / sizeof(T)) {
+    _mm_prefetch(reinterpret_cast<const char*>(&image(y, x)), _MM_HINT_T1);
+  }
+}
+
+// A row of residuals goes to one of two sinks, which are called as sink(y, columns, residualAt).
+
 struct ResidualSink {
   ResidualView plane;
 
@@ -55,12 +69,12 @@ struct ResidualSink {
 };
 
 struct SideSink {
-  MapView sides;
+  MapView plane;
   double threshold;
 
   template <class ResidualAt>
   void operator()(int y, Band columns, ResidualAt residualAt) const {
-    const std::span row = sides.Row(y).subspan(columns.begin, columns.Length());
+    const std::span row = plane.Row(y).subspan(columns.begin, columns.Length());
     VectorLoop(row.size(), [=, limit = threshold](size_t i) {
       const double residual = residualAt(i);
       row[i] = (residual > limit ? kBright : 0) | (residual < limit ? kDark : 0);
@@ -137,6 +151,7 @@ class CStripFilter {
   template <class Sink>
   void Run(const Sink& sink) {
     for (int y = 0; y < image_.Height(); ++y) {
+      Prefetch(sink.plane, y + 1, columns_);
       while (rowsFitted_ <= LastRowOfWindow(y)) FitRow(rowsFitted_++);
       SumDownTo(y, a_, sumsOfA_);
       SumDownTo(y, b_, sumsOfB_);
@@ -154,6 +169,7 @@ class CStripFilter {
     const Band columns = values_.Columns();
     Widen(image_.Row(y).subspan(columns.begin), values_[y].Span(columns));
     values_[y].MirrorEdges();
+    Prefetch(image_, y + 1, columns);
   }
 
   void FitRow(int y) {
