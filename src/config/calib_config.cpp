@@ -29,9 +29,10 @@ void CalibConfig::SetDefaults(const DetectorTraits& detector) {
 }
 
 void CalibConfig::Reset() {
-  const CalibValues values = *this;
-  *this = {};
-  static_cast<CalibValues&>(*this) = values;
+  calibIni_ = grIni_ = {};
+  Cfg_EnableUpdateIni = false;
+  Cfg_EnableChildDynamic = Cfg_EnableChildGos = Cfg_EnableChildPrepAcq2 = false;
+  childSubProduct6 = childDynamic = childGos = childPrepAcq2 = false;
 }
 
 const char* CalibConfig::GetChildSectionName() const {
