@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "base/never_destroyed.h"
 #include "restoration/grid/grid_detector.h"
@@ -13,27 +14,27 @@
 namespace fpdcalib {
 namespace {
 
-std::unique_ptr<grid::IGridFilter> MakeFilter(const grid::GridSettings& settings) {
-  switch (settings.filter) {
-    case grid::Filter::Plain:
-      return grid::MakePlainFilter(settings);
-    case grid::Filter::Bordered:
-      return grid::MakeBorderedFilter(settings);
-    case grid::Filter::Padded:
-      return grid::MakePaddedFilter(settings);
-    default:
-      return grid::MakeBothAxesFilter(settings);
-  }
-}
+using grid::Filter;
+using grid::NotchShape;
 
-/// Everything that a frame needs, made at the set-up.
+/// Everything that a frame needs, made at the set-up. Only the filter of the mode is there.
 struct GridModuleState {
   explicit GridModuleState(const grid::GridSettings& resolved)
-      : settings(resolved), detector(settings), filter(MakeFilter(settings)) {}
+      : settings(resolved), detector(settings) {
+    if (settings.filter == Filter::Plain || settings.filter == Filter::Bordered) {
+      notch.emplace(settings);
+    } else if (settings.filter == Filter::Padded) {
+      padded.emplace(settings.RegionSize());
+    } else {
+      bothAxes.emplace(settings);
+    }
+  }
 
   const grid::GridSettings settings;
   grid::CGridDetector detector;
-  const std::unique_ptr<grid::IGridFilter> filter;
+  std::optional<grid::CNotchFilter> notch;
+  std::optional<grid::CPaddedFilter> padded;
+  std::optional<grid::CBothAxesFilter> bothAxes;
 };
 
 struct GridModule {
@@ -50,6 +51,22 @@ GridModule& TheModule() {
 
 bool Fits(const GridModuleState& state, ConstFrameView frame) {
   return !frame.Empty() && frame.GetSize() == state.settings.frameSize;
+}
+
+void Suppress(GridModuleState& state, FrameView frame, const grid::GridPattern& pattern) {
+  const FrameView region = frame.Sub(state.settings.region);
+  switch (state.settings.filter) {
+    case Filter::Plain:
+      return state.notch->SuppressGridLines(region, pattern);
+    case Filter::Bordered:
+      return state.notch->SuppressGridLinesWithBorder(region, pattern);
+    case Filter::Padded:
+      return state.padded->SuppressGridLinesPadded(region, pattern);
+    case Filter::RationalWavelet:
+      return state.bothAxes->SuppressGridLinesBothAxes(region, pattern, NotchShape::Rational);
+    case Filter::GaussianWavelet:
+      return state.bothAxes->SuppressGridLinesBothAxes(region, pattern, NotchShape::Gaussian);
+  }
 }
 
 }  // namespace
@@ -80,9 +97,7 @@ GridOutcome ApplyGridSuppression(FrameView frame) {
   if (!Fits(*state, frame)) return GridOutcome::WrongGeometry;
 
   const grid::GridPattern pattern = state->detector.Detect(frame);
-  if (pattern.direction != grid::Direction::None) {
-    state->filter->SuppressGridLines(frame.Sub(state->settings.region), pattern);
-  }
+  if (pattern.direction != grid::Direction::None) Suppress(*state, frame, pattern);
   return GridOutcome::Filtered;
 }
 
