@@ -32,8 +32,8 @@ void FilterOdMlDefectMasks(const CMirror& mirror, const MaskFilter& filter, MapV
   fill(scratch, kOpeningThreads, [&](CMorphology& m, int y) { return m.ErodeRow(mask, y); });
   fill(mask, kOpeningThreads, [&](CMorphology& m, int y) { return m.DilateRow(scratch, y); });
   if (filter.closing) {
-    fill(scratch, kClosingThreads,
-         [&](CMorphology& m, int y) { return m.DilateRow(mask, y, filter.Overscan()); });
+    // Marks come in whole windows by now, so spreading from their mirror images would add nothing.
+    fill(scratch, kClosingThreads, [&](CMorphology& m, int y) { return m.DilateRow(mask, y); });
     fill(mask, kClosingThreads, [&](CMorphology& m, int y) { return m.ErodeRow(scratch, y); });
   }
   if (filter.pairs) MarkWholePairs(mask.Pixels());

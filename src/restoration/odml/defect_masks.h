@@ -9,12 +9,6 @@ struct MaskFilter {
   Window window;
   bool closing = false;  ///< Close the gaps that the window does not fit into.
   bool pairs = false;    ///< Extend marks to whole pairs of pixels, counted from the first pixel.
-
-  /// How far beyond the frame the closing takes mirrored marks into account.
-  constexpr Size Overscan() const {
-    if (!closing || window.columns.step > 1) return {};
-    return {-window.columns.First(), -window.rows.First()};
-  }
 };
 
 /// `mask` comes in with the bits kBright and kDark, and leaves with 1 in every window that is all

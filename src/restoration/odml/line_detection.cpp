@@ -20,7 +20,7 @@ class CSegmentFinder {
         search_(search),
         residual_(residual),
         row_{0, mirror.Width()},
-        standsOut_(mirror, ReachOf(search, mirror.Width())),
+        standsOut_(mirror, search.run.Last() + mirror.Width() % search.run.step),
         marks_(standsOut_) {}
 
   /// 1 for the pixels of row `y` that lie in a segment. The result lasts until the next call.
@@ -51,6 +51,7 @@ class CSegmentFinder {
     const int first = search_.run.First();
     const int last = search_.run.Last();
     const int minCount = search_.minCount;
+    // The lattices have equally many windows: with an odd width, the last is centred just outside.
     const int end = start + mirror_.Width();
     const uint8_t* const standsOut = &standsOut_[0];
 

@@ -17,12 +17,6 @@ struct SegmentSearch {
   int minCount = 1;  ///< Positive.
 };
 
-/// How far beyond the last column the search looks. The lattices advance together, so with an odd
-/// width the odd one has a last window centred just outside the frame.
-constexpr int ReachOf(const SegmentSearch& search, int width) {
-  return search.run.Last() + width % search.run.step;
-}
-
 /// Adds the pixels of all segments to `lineMask`.
 void DetectOdMlLineDefects(const CMirror& mirror, const SegmentSearch& search,
                            ConstResidualView residual, MapView lineMask);

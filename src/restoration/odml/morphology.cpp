@@ -12,18 +12,13 @@ void KeepCommonBits(std::span<const uint8_t> bits, std::span<uint8_t> target) {
   VectorLoop(target.size(), [=](size_t i) { target[i] &= bits[i]; });
 }
 
-/// Room for a window centred as far outside the frame as it reaches, where the margin allows it.
-int PaddingFor(const CMirror& mirror, Taps columns) {
-  return std::min(columns.Last() - columns.First(), mirror.MarginX());
-}
-
 }  // namespace
 
 CMorphology::CMorphology(const CMirror& mirror, const Window& window)
     : mirror_(mirror),
       window_(window),
       row_{0, mirror.Width()},
-      merged_(mirror, PaddingFor(mirror, window.columns)),
+      merged_(mirror, window.columns.Last()),
       result_(merged_) {}
 
 std::span<const uint8_t> CMorphology::ErodeRow(ConstMapView source, int y) {
@@ -44,27 +39,25 @@ std::span<const uint8_t> CMorphology::ErodeRow(ConstMapView source, int y) {
   return result;
 }
 
-std::span<const uint8_t> CMorphology::DilateRow(ConstMapView source, int y, Size overscan) {
+std::span<const uint8_t> CMorphology::DilateRow(ConstMapView source, int y) {
+  // A window that reaches the image of the row above the frame covers the row itself too. Below the
+  // frame it need not, because an even window is longer downwards.
   merged_.Clear();
-  for (const int image : {y, -y, 2 * (mirror_.Height() - 1) - y}) {
-    UniteRowsThatReach(source, image, overscan.height);
+  const int lastRow = mirror_.Height() - 1;
+  for (const int position : {y, 2 * lastRow - y}) {
+    const int last = std::min(position - window_.rows.First(), lastRow);
+    for (int row = std::max(position - window_.rows.Last(), 0); row <= last; ++row) {
+      AddMarks(source.Row(row), merged_.Span(row_));
+    }
   }
-  merged_.MirrorEdges();
 
   result_.Clear();
-  const Band centres{-overscan.width, mirror_.Width() + overscan.width};
   const Taps taps = window_.columns;
   for (int dx = taps.First(); dx <= taps.Last(); dx += taps.step) {
-    AddMarks(merged_.Span(centres), result_.Span(centres, dx));
+    AddMarks(merged_.Span(row_), result_.Span(row_, dx));
   }
   result_.FoldEdges();
   return result_.Span(row_);
-}
-
-void CMorphology::UniteRowsThatReach(ConstMapView source, int position, int overscan) {
-  const int first = std::max(position - window_.rows.Last(), -overscan);
-  const int last = std::min(position - window_.rows.First(), mirror_.Height() - 1 + overscan);
-  for (int y = first; y <= last; ++y) AddMarks(source.Row(mirror_.Row(y)), merged_.Span(row_));
 }
 
 void AddMarks(std::span<const uint8_t> marks, std::span<uint8_t> target) {

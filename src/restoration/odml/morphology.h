@@ -19,13 +19,11 @@ class CMorphology {
   /// result lasts until the next call.
   std::span<const uint8_t> ErodeRow(ConstMapView source, int y);
 
-  /// Row `y` of the pixels that lie, or whose mirror image lies, in the window of a marked
-  /// position. The positions are the frame's and those up to `overscan` beyond its edges.
-  std::span<const uint8_t> DilateRow(ConstMapView source, int y, Size overscan = {});
+  /// Row `y` of the pixels that lie, or whose mirror image lies, in the window of a marked pixel.
+  /// The result lasts until the next call.
+  std::span<const uint8_t> DilateRow(ConstMapView source, int y);
 
  private:
-  void UniteRowsThatReach(ConstMapView source, int position, int overscan);
-
   CMirror mirror_;
   Window window_;
   Band row_;

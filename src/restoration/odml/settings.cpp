@@ -78,7 +78,12 @@ class CChecker {
 
   void Check(const Masking& masking) {
     Check(masking.filter);
-    Check(masking.shapes.window, masking.shapes.Overscan());
+    const Window& window = masking.shapes.window;
+    Check(window);
+    // On one lattice, the closing is defined with windows centred on mirror images as well.
+    if (masking.shapes.closing && mirror_.LatticeStep() == 1) {
+      CheckReach(window.columns.count - 1, window.rows.count - 1);
+    }
   }
 
   void Check(const FilterPass& pass) {
@@ -87,11 +92,9 @@ class CChecker {
     Require(pass.eps >= 0, OdMlSetUpResult::NegativeEps);
   }
 
-  void Check(const SegmentSearch& search) { CheckReach(ReachOf(search, mirror_.Width()), 1); }
+  void Check(const SegmentSearch& search) { CheckReach(search.run.Last(), 1); }
 
-  void Check(const Window& window, Size overscan = {}) {
-    CheckReach(window.columns.Last() + overscan.width, window.rows.Last() + overscan.height);
-  }
+  void Check(const Window& window) { CheckReach(window.columns.Last(), window.rows.Last()); }
 
   void CheckReach(int columns, int rows) {
     Require(columns <= mirror_.MarginX() && rows <= mirror_.MarginY(),

@@ -57,7 +57,7 @@ class CMirror {
 
   /// The frame column that stands for position `x`.
   constexpr int Column(int x) const {
-    assert(x >= -MarginX() && x < size_.width + MarginX());
+    assert(x >= -MarginX() && x < size_.width + size_.width % LatticeStep() + MarginX());
     const bool odd = x % 2 != 0;
     if (x < 0) return dual_ && odd ? 2 - x : -x;
     if (x < size_.width) return x;

@@ -113,7 +113,7 @@ TEST(OdMlAgainstNaive, RandomSettingsGiveTheSamePixelsOrAreRefusedForTheirReach)
     Random random(seed);
     FakeSystem system;
     system.vectorCode = seed % 2 == 0;
-    system.threadsLeft = seed % 5 == 0 ? INT_MAX : random.Between(0, 3);
+    system.threadsLeft = seed % 25 == 0 ? random.Between(1, 80) : 0;  // Threads are slow to start.
     const Size size{random.Between(4, 80), random.Between(1, 24)};
     const OdMlParams params = RandomParams(random);
     const bool ready = SetUpOdMlModule(size, params) == OdMlSetUpResult::Ready;

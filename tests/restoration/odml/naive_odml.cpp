@@ -9,9 +9,9 @@
 namespace fpdcalib::test {
 
 template <class Pixels>
-auto& NaiveOdMl::At(Pixels& image, int y, int x) const {
+auto& NaiveOdMl::At(Pixels& image, int y, int x, int slack) const {
   if (y < -(height_ / 2) || y >= height_ + height_ / 2 || x < -(width_ / 2) ||
-      x >= width_ + width_ / 2) {
+      x >= width_ + width_ / 2 + slack) {
     throw std::out_of_range("beyond the margins");
   }
   const int row = y < 0 ? -y : y < height_ ? y : 2 * height_ - 2 - y;
@@ -116,12 +116,13 @@ void NaiveOdMl::MarkSegments(const Plane& residual, int detection, Map& marks) c
                       p_.PT[detection];
   });
   const Shape run{1, p_.PF[detection] / step_ * step_, step_};
+  const int slack = width_ % step_;  // An odd width has one more centre, outside the frame.
   for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_ + width_ % step_; ++x) {
+    for (int x = 0; x < width_ + slack; ++x) {
       int count = 0;
-      ForEachIn(run, y, x, [&](int, int c) { count += At(standsOut, y, c); });
+      ForEachIn(run, y, x, [&](int, int c) { count += At(standsOut, y, c, slack); });
       if (count < p_.PG[detection]) continue;
-      ForEachIn(run, y, x, [&](int, int c) { At(marks, y, c) |= c >= 0 ? 1 : 0; });
+      ForEachIn(run, y, x, [&](int, int c) { At(marks, y, c, slack) |= c >= 0 ? 1 : 0; });
     }
   }
 }

@@ -29,7 +29,7 @@ class NaiveOdMl {
   };
 
   template <class Pixels>
-  auto& At(Pixels& image, int y, int x) const;
+  auto& At(Pixels& image, int y, int x, int slack = 0) const;
   template <class Visit>
   void ForEachPixel(Visit visit) const;
   template <class Visit>

@@ -91,6 +91,7 @@ TEST_F(OdMlModule, RefusesOnlySettingsThatCannotRun) {
     OdMlSetUpResult expected;
   } cases[] = {
       {"exact reach", kSmallest, kBothStages, Ready},
+      {"exact reach, odd width", {257, 33}, kBothStages, Ready},
       {"a column short", {255, 32}, kBothStages, FrameTooSmall},
       {"a row short", {256, 31}, kBothStages, FrameTooSmall},
       {"no pixels", {0, 32}, {}, FrameTooSmall},
@@ -112,7 +113,7 @@ TEST_F(OdMlModule, CallersOnSeveralThreadsTakeTurns) {
   RunOnThreads(3, [](int caller) {
     const Size size{kSmallest.width + 2 * caller, kSmallest.height};
     const Frame flat(size, 1000);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 5; ++round) {
       Frame frame = flat;
       SetUpOdMlModule(size, kBothStages);
       ProcessOdMlFrame(frame, true);

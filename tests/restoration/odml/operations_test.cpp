@@ -148,7 +148,9 @@ TEST(OdMlSaturation, TakesTheCandidateThatFirstFillsABlock) {
   const Frame frame = FrameOf({{1, 1, 1, 1, 8, 8},  //
                                {8, 8, 7, 0, 9, 9},
                                {0, 0, 7, 5, 9, 9},
-                               {6, 6, 6, 6, 0, 0}});
+                               {6, 6, 6, 6, 3, 3},
+                               {0, 0, 0, 0, 0, 0},
+                               {3, 3, 0, 0, 0, 0}});
   const struct {
     const char* name;
     OdMlParams params;
@@ -157,6 +159,7 @@ TEST(OdMlSaturation, TakesTheCandidateThatFirstFillsABlock) {
       {"switched off", {.Pro = {0, 8}}, 0},
       {"one candidate, unseen", {.Pro = {4095}}, 4095},
       {"four over the end of a row", {.Pro = {6, 8}}, 8},
+      {"not across a whole row", {.Pro = {3, 4}}, 0},
       {"a zero ends the candidates", {.Pro = {6, 5, 0, 8}}, 6},
       {"column", {.Pro = {6, 8, 9, 7}, .ProY = 2}, 7},
       {"square", {.Pro = {6, 8, 9, 7}, .ProX = 2, .ProY = 2}, 9},
