@@ -20,7 +20,8 @@ class CSegmentFinder {
         search_(search),
         residual_(residual),
         row_{0, mirror.Width()},
-        standsOut_(mirror, search.run.Last() + mirror.Width() % search.run.step),
+        standsOut_(mirror, {0, mirror.Width() + mirror.Width() % search.run.step},
+                   search.run.Last()),
         marks_(standsOut_) {}
 
   /// 1 for the pixels of row `y` that lie in a segment. The result lasts until the next call.
