@@ -57,7 +57,7 @@ enum class HostAttribute : uint32_t {
   Binning = 2047,
   /// See namespace ModeWord.
   ModeWord = 2050,
-  /// 0 a GOS panel, 6 sub-product 6, 10 as PanelDescription says.
+  /// See namespace PanelKind.
   PanelKind = 2061,
   /// See namespace ExpLineSubMode.
   ExpLineSubMode = 2070,
@@ -116,6 +116,14 @@ inline constexpr uint32_t Dynamic = 0x80;
 /// Continuous acquisition: the plain push paths and the averaged pre-offset series.
 inline constexpr uint32_t Continuous = 129;
 }  // namespace ModeWord
+
+/// Values of HostAttribute::PanelKind; they select child sections of "calib.ini".
+namespace PanelKind {
+inline constexpr uint32_t Gos = 0;
+inline constexpr uint32_t SubProduct6 = 6;
+/// HostAttribute::PanelDescription tells whether it is a GOS panel.
+inline constexpr uint32_t Described = 10;
+}  // namespace PanelKind
 
 /// Bits of HostAttribute::DebugWord.
 namespace DebugWord {

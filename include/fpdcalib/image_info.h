@@ -24,8 +24,18 @@ enum class ImageType : uint32_t {
 
 /// ImageInfo::exposureLine of a frame that has none.
 inline constexpr uint16_t kNoExposureLine = 65535;
-/// ImageInfo::exposureStatus of a preview that has no exposure line.
-inline constexpr uint8_t kNoExposureStatus = 255;
+
+/// Values of ImageInfo::exposureStatus that the library tells apart.
+namespace ExposureStatus {
+/// The exposure line recurs in every gate band and, as a rule, counts half-rows.
+inline constexpr uint8_t HalfRows = 2;
+/// One half-row of every gate band is slightly dark.
+inline constexpr uint8_t SingleRow = 3;
+/// The exposure line recurs in every gate band, as a whole row.
+inline constexpr uint8_t WholeRows = 4;
+/// A preview without an exposure line.
+inline constexpr uint8_t None = 255;
+}  // namespace ExposureStatus
 
 #pragma pack(push, 1)
 
@@ -48,7 +58,7 @@ struct ImageInfo {
   uint16_t keyAreaMean;
   /// Out: the low 16 bits of the frame's option word, and the CorrectionDoneFlags.
   uint32_t correctionFlags;
-  /// Exposure-line mode: the read-out pattern that the exposure met.
+  /// Exposure-line mode: see namespace ExposureStatus.
   uint8_t exposureStatus;
   uint8_t reserved29[2];
   /// Out: set to 1 when the library asks the host to stop the sequence.

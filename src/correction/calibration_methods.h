@@ -95,6 +95,9 @@ class CCalibrationMethods {
   ResultCode PrepareCorrection(const Acquisition& acquisition, const std::wstring& workDir,
                                const std::wstring& subset, bool usePreClipValue);
 
+  /// Turns to the templates of another subset, under the same names. `folder` ends in a separator.
+  void SetTemplateFolder(const std::wstring& folder) { templateDir_ = folder; }
+
   bool IsPrepared() const { return prepared_; }
   const FrameGeometry& Geometry() const { return geometry_; }
   /// `setting` on this object's thread pool.

@@ -56,8 +56,10 @@ class CTemporaryFile {
 CInputFile::CInputFile(const std::wstring& path) {
   if (path.size() > kMaxPathLength) return;
   file_ = native::Open(native::ToPath(path), native::OpenMode::Read);
-  if (file_ && !native::StampRegularFile(file_.get(), stamp_)) file_.reset();
+  if (file_ && !native::SizeOfRegularFile(file_.get(), size_)) file_.reset();
 }
+
+bool CInputFile::Seek(uint64_t offset) { return file_ && native::Seek(file_.get(), offset); }
 
 bool CInputFile::Read(std::span<std::byte> bytes) {
   return file_ &&

@@ -22,15 +22,6 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-/// Differs between two looks at a path when the file was rewritten or replaced in between.
-struct FileStamp {
-  uint64_t size = 0;
-  uint64_t writeTime = 0;
-  uint64_t identity = 0;
-
-  bool operator==(const FileStamp&) const = default;
-};
-
 /// A regular file, opened for reading with shared access.
 class CInputFile {
  public:
@@ -39,15 +30,17 @@ class CInputFile {
   /// False when the file could not be opened.
   explicit operator bool() const { return file_ != nullptr; }
 
-  uint64_t Size() const { return stamp_.size; }
-  const FileStamp& Stamp() const { return stamp_; }
+  uint64_t Size() const { return size_; }
+
+  /// Moves to `offset`, counted from the start.
+  [[nodiscard]] bool Seek(uint64_t offset);
 
   /// Fills `bytes` with the next bytes of the file. False when fewer could be read.
   [[nodiscard]] bool Read(std::span<std::byte> bytes);
 
  private:
   FileHandle file_;
-  FileStamp stamp_;
+  uint64_t size_ = 0;
 };
 
 /// The bytes of a file, untranslated; nothing when it cannot be opened or read to its end.

@@ -28,6 +28,12 @@ class CLog {
   void SetPriority(Level level) { priority_ = level; }
 
   template <class... Args>
+  void Log(Level level, std::wstring_view format, const Args&... args) const noexcept {
+    if (file_ && level >= priority_) {
+      WriteLine(level, format, {detail::ToFormatArgument<wchar_t>(args)...});
+    }
+  }
+  template <class... Args>
   void debug(std::wstring_view format, const Args&... args) const noexcept {
     Log(Level::Debug, format, args...);
   }
@@ -46,13 +52,6 @@ class CLog {
 
  private:
   using Arguments = std::initializer_list<detail::FormatArgument<wchar_t>>;
-
-  template <class... Args>
-  void Log(Level level, std::wstring_view format, const Args&... args) const noexcept {
-    if (file_ && level >= priority_) {
-      WriteLine(level, format, {detail::ToFormatArgument<wchar_t>(args)...});
-    }
-  }
 
   void WriteLine(Level level, std::wstring_view format, Arguments arguments) const noexcept;
 

@@ -24,11 +24,9 @@ TEST(File, ReplacesAndReadsBackInANonAsciiFolder) {
   ASSERT_TRUE(CreateDirectoryIfMissing(folder.Path() + L"Röntgen\\平板\\"));
   const std::wstring path = folder.Path(L"Röntgen/平板/a.bin");
   ASSERT_EQ(WriteText(path, "old"), WriteStatus::Ok);
-  const FileStamp before = CInputFile(path).Stamp();
   ASSERT_EQ(WriteText(path, "new\r\n"), WriteStatus::Ok);
 
   EXPECT_EQ(ReadWholeFile(path), "new\r\n");
-  EXPECT_NE(CInputFile(path).Stamp(), before);
   EXPECT_THAT(folder.List(L"Röntgen/平板"), ElementsAre("a.bin"));
 }
 

@@ -42,12 +42,39 @@ ResultCode CFpdFileBase::LoadFromBuffer(std::span<const std::byte> buffer) {
   return Read(source, buffer.size());
 }
 
-ResultCode CFpdFileBase::Read(const ByteSource& source, uint64_t size) {
-  uint64_t end = TemplateFileHeader::kSize;
-  if (!source(std::as_writable_bytes(std::span(header_.bytes))) || size < end + GetDataSize()) {
+ResultCode CFpdFileBase::LoadPart(const std::wstring& path, uint64_t offset,
+                                  std::span<std::byte> part) {
+  CInputFile file(path);
+  if (!file) return ResultCode::CannotOpenFile;
+  const auto source = [&](std::span<std::byte> bytes) { return file.Read(bytes); };
+  if (!ReadHeader(source, file.Size())) return ResultCode::FileDamaged;
+
+  if (GetEncodedFlag() == 0 && header_.Get(kBlockCount) == 1) {
+    constexpr uint64_t kPayloadStart = TemplateFileHeader::kSize + sizeof(BlockHeader);
+    BlockHeader block;
+    const bool read = source(std::as_writable_bytes(std::span(&block, 1))) &&
+                      kPayloadStart + block.length <= file.Size() &&
+                      offset + part.size() <= block.length && file.Seek(kPayloadStart + offset) &&
+                      source(part);
+    return read ? ResultCode::Ok : ResultCode::FileDamaged;
+  }
+  if (!file.Seek(0) || Read(source, file.Size()) != ResultCode::Ok || blocks_.empty() ||
+      offset + part.size() > blocks_[0].Bytes().size()) {
     return ResultCode::FileDamaged;
   }
+  std::ranges::copy(blocks_[0].Bytes().subspan(offset, part.size()), part.begin());
+  return ResultCode::Ok;
+}
+
+bool CFpdFileBase::ReadHeader(const ByteSource& source, uint64_t size) {
   blocks_.clear();
+  return source(std::as_writable_bytes(std::span(header_.bytes))) &&
+         size >= TemplateFileHeader::kSize + GetDataSize();
+}
+
+ResultCode CFpdFileBase::Read(const ByteSource& source, uint64_t size) {
+  if (!ReadHeader(source, size)) return ResultCode::FileDamaged;
+  uint64_t end = TemplateFileHeader::kSize;
   for (int i = 0; i < header_.Get(kBlockCount); ++i) {
     BlockHeader block;
     if (!source(std::as_writable_bytes(std::span(&block, 1)))) return ResultCode::FileDamaged;

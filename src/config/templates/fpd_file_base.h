@@ -36,6 +36,11 @@ class CFpdFileBase {
   [[nodiscard]] ResultCode Load(const std::wstring& path);
   [[nodiscard]] ResultCode LoadFromBuffer(std::span<const std::byte> buffer);
 
+  /// Loads the header, and fills `part` from `offset` of the first block; FileDamaged when that
+  /// does not hold so much. Of an unscrambled file with one block nothing else is read.
+  [[nodiscard]] ResultCode LoadPart(const std::wstring& path, uint64_t offset,
+                                    std::span<std::byte> part);
+
   /// Replaces the file at `path`, stamped with the current time if `stampNow`. CannotOpenFile or
   /// WriteFailed leave the old file as it was.
   [[nodiscard]] virtual ResultCode Save(const std::wstring& path, bool stampNow);
@@ -132,6 +137,7 @@ class CFpdFileBase {
   static constexpr HeaderNumber<uint16_t> kHeight{404};
   static constexpr HeaderNumber<uint16_t> kEncodedFlag{1022};
 
+  bool ReadHeader(const ByteSource& source, uint64_t size);
   ResultCode Read(const ByteSource& source, uint64_t size);
   void EncodeBlock(const CDataBlock& block, const ByteSink& sink) const;
   bool DecodeBlock(const ByteSource& source, CDataBlock& block) const;

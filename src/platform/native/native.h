@@ -25,7 +25,9 @@ enum class OpenMode { Read, Truncate, Append };
 FileHandle Open(const Path& path, OpenMode mode);
 
 /// False when `file` is not a regular file.
-bool StampRegularFile(std::FILE* file, FileStamp& stamp);
+bool SizeOfRegularFile(std::FILE* file, uint64_t& size);
+
+bool Seek(std::FILE* file, uint64_t offset);
 
 bool FlushToDisk(std::FILE* file);
 

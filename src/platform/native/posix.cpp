@@ -45,13 +45,15 @@ FileHandle Open(const Path& path, OpenMode mode) {
   return FileHandle(std::fopen(path.c_str(), kModes[static_cast<int>(mode)]));
 }
 
-bool StampRegularFile(std::FILE* file, FileStamp& stamp) {
+bool SizeOfRegularFile(std::FILE* file, uint64_t& size) {
   struct stat status {};
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  stamp.size = status.st_size;
-  stamp.writeTime = status.st_ctim.tv_sec * uint64_t{1'000'000'000} + status.st_ctim.tv_nsec;
-  stamp.identity = status.st_ino;
+  size = status.st_size;
   return true;
+}
+
+bool Seek(std::FILE* file, uint64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool FlushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }

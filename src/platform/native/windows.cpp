@@ -39,8 +39,6 @@ namespace {
 
 HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-uint64_t Join(DWORD high, DWORD low) { return uint64_t{high} << 32 | low; }
-
 }  // namespace
 
 Path ToPath(const std::wstring& path) {
@@ -68,17 +66,19 @@ FileHandle Open(const Path& path, OpenMode mode) {
   return file;
 }
 
-bool StampRegularFile(std::FILE* file, FileStamp& stamp) {
+bool SizeOfRegularFile(std::FILE* file, uint64_t& size) {
   const HANDLE handle = HandleOf(file);
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
-  stamp.writeTime = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-  stamp.identity = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
   return true;
+}
+
+bool Seek(std::FILE* file, uint64_t offset) {
+  return _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
 }
 
 bool FlushToDisk(std::FILE* file) { return FlushFileBuffers(HandleOf(file)) != 0; }
