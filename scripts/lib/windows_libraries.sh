@@ -20,7 +20,7 @@ cross_build_cmake() {
 # make the same plans. cmake/windows/toolchain.cmake explains the assembler option.
 cross_build_fftw() (
   mkdir -p "$2"
-  cd "$2"
+  cd "$2" || exit
   "$1/configure" --host=x86_64-w64-mingw32 --prefix="$3" --with-our-malloc --enable-sse2 \
     --enable-avx --disable-fortran --disable-doc --disable-dependency-tracking "${@:4}" \
     CC="x86_64-w64-mingw32-gcc-posix -Wa,-muse-unaligned-vector-move"
