@@ -2,18 +2,25 @@
 
 #include <utility>
 
+#include "base/parallel.h"
 #include "restoration/odml/line_repair.h"
 
 namespace fpdcalib::odml {
 
-CPipeline::CPipeline(Settings settings)
-    : settings_(std::move(settings)),
-      residualPlane_(GetSize()),
-      workFrame_(GetSize()),
-      lineMask_(GetSize()),
-      resultMask_(GetSize()),
-      scratchMask_(GetSize()),
-      saturationMask_(GetSize()) {}
+CPipeline::CPipeline(Settings settings) : settings_(std::move(settings)) {
+  // The first touch of fresh memory is slow, so it happens here and not in the first frame, and on
+  // two threads with about half of it each.
+  RunOnThreads(2, [this](int half) {
+    if (half == 0) {
+      residualPlane_ = Image<double>(GetSize());
+      return;
+    }
+    workFrame_ = Frame(GetSize());
+    for (Map* mask : {&lineMask_, &resultMask_, &scratchMask_, &saturationMask_}) {
+      *mask = Map(GetSize());
+    }
+  });
+}
 
 void CPipeline::Process(FrameView frame, bool finish) {
   const auto& lines = settings_.lines;
