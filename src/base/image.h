@@ -148,7 +148,7 @@ template <class T>
 void CopyPixels(std::type_identity_t<ImageView<const T>> source, ImageView<T> target) {
   assert(source.GetSize() == target.GetSize());
   if (source.IsContiguous() && target.IsContiguous()) {
-    std::ranges::copy(source.Pixels(), target.Data());
+    std::copy_n(source.Data(), source.GetSize().Area(), target.Data());
     return;
   }
   for (int y = 0; y < source.Height(); ++y) std::ranges::copy(source.Row(y), target.Row(y).data());

@@ -8,6 +8,9 @@
 namespace fpdcalib {
 namespace {
 
+/// A 16-bit gain result is truncated, except that it becomes full scale from here on.
+constexpr double kRoundsToFullScale = UINT16_MAX - 0.5;
+
 /// A pixel that reads `gain` becomes `target`.
 struct Point {
   int gain;

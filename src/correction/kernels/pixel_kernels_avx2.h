@@ -5,12 +5,7 @@
 #include "correction/kernels/pixel_kernels.h"
 #include "platform/processor.h"
 
-namespace fpdcalib {
-
-/// A 16-bit gain result is truncated, except that it becomes full scale from here on.
-inline constexpr double kRoundsToFullScale = UINT16_MAX - 0.5;
-
-namespace avx2 {
+namespace fpdcalib::avx2 {
 
 FPDCALIB_AVX2 size_t SubtractOffset(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan offset,
                                     ConstPixelSpan extra, Levels levels);
@@ -24,5 +19,4 @@ FPDCALIB_AVX2 size_t ApplyMultiPointGain(PixelSpan image, const GainPoints& poin
 
 FPDCALIB_AVX2 size_t ClipPixels(PixelSpan dst, ConstPixelSpan src, uint16_t ceiling);
 
-}  // namespace avx2
-}  // namespace fpdcalib
+}  // namespace fpdcalib::avx2

@@ -1,7 +1,10 @@
 #include "correction/kernels/pool_registry.h"
 
+#include <boost/thread/mutex.hpp>
+#include <cstddef>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "correction/kernels/thread_pool.h"
 

@@ -9,12 +9,12 @@ namespace {
 
 /// On Windows a wait allocates. Where that fails, polling takes its place.
 template <class Done>
-void WaitUntil(boost::condition_variable& condition, boost::unique_lock<boost::mutex>& lock,
+void WaitUntil(boost::condition_variable_any& condition, std::unique_lock<std::mutex>& lock,
                Done done) {
   while (!done()) {
     try {
       condition.wait(lock);
-    } catch (const std::exception&) {
+    } catch (...) {
       lock.unlock();
       boost::this_thread::yield();
       lock.lock();

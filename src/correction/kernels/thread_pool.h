@@ -1,9 +1,9 @@
 #pragma once
 
 #include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/thread.h"
@@ -37,15 +37,16 @@ class thread_pool {
   void WaitForAllTasks() noexcept;
 
  private:
-  using Lock = boost::unique_lock<boost::mutex>;
+  using Lock = std::unique_lock<std::mutex>;
 
   void Work() noexcept;
   /// Gives up `lock` while a task runs.
   void RunQueuedTasks(Lock& lock) noexcept;
 
-  boost::mutex mutex_;
-  boost::condition_variable workArrived_;
-  boost::condition_variable becameIdle_;
+  std::mutex mutex_;
+  // Boost's, which on Windows can be signalled and destroyed although their waiters were killed.
+  boost::condition_variable_any workArrived_;
+  boost::condition_variable_any becameIdle_;
   std::vector<prio_task_func> heap_;
   int running_ = 0;
   bool terminate_ = false;

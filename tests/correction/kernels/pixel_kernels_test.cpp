@@ -83,7 +83,7 @@ TEST(MultiPointGainKernel, FollowsTheSegmentOfEachPixel) {
       {ByGainValue, {1100, 4100, 4100}, 5000, 100},  // Two points with one gain value.
       {ByGainValue, {1100, 500, 4100}, 600, 1100},   // The first match counts.
       {ByTarget, {1100, 3100, 4100}, 2100, 4100},
-      {ByTarget, {1100, 3100, 4100}, 2102, 2601},
+      {ByTarget, {1100, 3100, 4100}, 2103, 2601},  // 2601.5
       {ByTarget, {1100, 3100, 4100}, 7100, 19100},
       {ByTarget, {1100, 3100, 4100}, 8100, 14100},  // From the base through the last point.
   };
@@ -116,10 +116,11 @@ TEST(TavikKernel, TruncatesAndSurvivesAnyCoefficient) {
 
 /// Values from the whole range, many of them at its ends and around the base.
 Pixels HostilePixels(size_t count, Random& random) {
-  constexpr std::pair<int, int> kRanges[] = {{0, 65535}, {0, 16383}, {95, 105}, {65530, 65535}};
+  constexpr std::pair<int, int> kRanges[] = {
+      {0, 65535}, {0, 16383}, {0, 5}, {95, 105}, {65530, 65535}};
   Pixels pixels(count);
   for (uint16_t& pixel : pixels) {
-    const auto [low, high] = kRanges[random.Between(0, 3)];
+    const auto [low, high] = kRanges[random.Between(0, 4)];
     pixel = static_cast<uint16_t>(random.Between(low, high));
   }
   return pixels;
