@@ -4,7 +4,7 @@
 # What configuring and building any preset of the host needs.
 # shellcheck disable=SC2034
 readonly BUILD_PACKAGES=(g++ cmake ninja-build libboost-thread-dev libboost-filesystem-dev
-  libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev)
+  libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev locales)
 
 # install_packages PACKAGE...
 #
