@@ -17,9 +17,10 @@ struct DetectorTraits {
   int32_t panelKind = 0;
   Margins dummyRect{};
   Margins infoDummyRect{};
-  bool detailCoordinates = false;  ///< Default of Cfg_EnableDefectDetailCoordinates.
-  bool keepDoubleBadLineOff =
-      false;  ///< Switches the default of Cfg_EnableDoubleBadLineDefect off.
+  /// Default of Cfg_EnableDefectDetailCoordinates.
+  bool detailCoordinates = false;
+  /// Switches the default of Cfg_EnableDoubleBadLineDefect off.
+  bool keepDoubleBadLineOff = false;
 };
 
 /// The configuration of one calibration object: its values, and the two INI files they come from.

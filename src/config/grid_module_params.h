@@ -7,11 +7,10 @@ namespace fpdcalib {
 /// Settings of the grid-line filter. Each field but the margins is the key "Cfg_Gr" + its name in
 /// section "std" of "gr.ini". A negative value selects the module's own default where it has one.
 struct GridModuleParams {
-  int8_t Branch = 0;        ///< Mode 0 to 19: the frequency detector and the filter.
-  int8_t MaxPeaks = -1;     ///< Notch frequencies used.
-  int8_t DeputyPeaks = -1;  ///< Candidate peaks examined per spectrum.
-  int8_t BorderMethod =
-      -1;  ///< 0 none; 2, 3 mirrored with, without the end pixel; else replicated.
+  int8_t Branch = 0;          ///< Mode 0 to 19: the frequency detector and the filter.
+  int8_t MaxPeaks = -1;       ///< Notch frequencies used.
+  int8_t DeputyPeaks = -1;    ///< Candidate peaks examined per spectrum.
+  int8_t BorderMethod = -1;   ///< 0 none; 2, 3 mirrored with, without the end; else replicated.
   int8_t RingingMethod = -1;  ///< Edge rule of the smoothed reference line; 0 switches it off.
   int8_t NoiseMethod = -1;    ///< No effect.
 

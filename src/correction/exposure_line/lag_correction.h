@@ -18,9 +18,9 @@ enum class LagMode : uint32_t { None = 0, Linear = 1, Power = 2 };
 
 /// How the lag depends on the timing of the acquisition.
 struct LagModel {
-  /// Host attribute 2023.
+  /// HostAttribute::DelayTime.
   uint32_t integrationMs = 0;
-  /// Host attribute 2013: the variable part of the time that a row takes to read.
+  /// HostAttribute::IntegrationTime: the variable part of the time that a row takes to read.
   int32_t lineParam = 0;
   /// `Cfg_LagThresholdPre` or `Cfg_LagThresholdPost`.
   double k = 0;

@@ -17,7 +17,8 @@ struct PreviewBands {
   bool expLineError = false;
 };
 
-/// `period` and `firstBandRow` are host attributes 1016 and 1017.
+/// `period` and `firstBandRow` are HostAttribute::GateBandHeight and GateBandOffset; `fullHeight`
+/// is 1 or more.
 PreviewBands ListPreviewBands(int fullHeight, int period, int firstBandRow, uint16_t expLine,
                               uint8_t expStatus);
 

@@ -124,8 +124,9 @@ struct CDefectCorrector::Loaded {
   bool SetUp(const DefectSettings& settings) {
     const DefectMaps& maps = data.Template();
     withLinePairs = settings.withLinePairs;
-    if (withLinePairs)
+    if (withLinePairs) {
       linePairs = BuildLinePairList(maps.rowFlags, maps.colFlags, settings.margins);
+    }
 
     if (settings.method == kBasicClusterMethod) {
       return basicClusterCorrector.emplace(maps.pixelMap.GetSize()).LoadDefectMap(maps.pixelMap);
