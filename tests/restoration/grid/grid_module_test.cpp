@@ -186,6 +186,13 @@ TEST(GridModule, LeavesTheFrameAloneWhenThereIsNothingSoundToDo) {
   for (const auto& c : cases) EXPECT_EQ(Suppressed(c.params, c.frame), c.frame) << c.why;
 }
 
+TEST(GridModule, TheLowestNotchOfTheDefaultsIsAppliedThoughItDarkens) {
+  const double frequency = 220.0 / 4096;
+  const Frame clean = Suppressed(Mode(1), Stripes({2000, 4}, Direction::Rows, {{frequency}}));
+  EXPECT_LT(Amplitude(clean, Direction::Rows, frequency), 5);
+  EXPECT_NEAR(Mean(clean), 0.9 * kLevel, 20);  // 1 - exp(-f^2 / 0.00125)
+}
+
 TEST(GridModule, SetUpForgetsTheFrequenciesOfTheOneBefore) {
   const Frame striped = Stripes(kSize, Direction::Columns, {{0.2}});
   const Frame first = Suppressed(Mode(11), striped);
