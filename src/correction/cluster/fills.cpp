@@ -1,6 +1,9 @@
 #include "correction/cluster/fills.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace fpdcalib::cluster {
@@ -77,20 +80,52 @@ bool IsCompact(const Rect& box) {
   return longSide < kLineAspect * shortSide && longSide < kLineLength;
 }
 
+bool FillLargePixel(const Canvas& canvas, const PatchSearch& search, Point point) {
+  return canvas.Fill(point, EstimatePixel(canvas, search, point, Around(point), Mark::LargeFill),
+                     Mark::LargeFill);
+}
+
+/// Goes round `waiting` until no more of it can be filled. A dead band takes a round per line, so a
+/// pixel that had nothing to go by sleeps through the rounds until one near it has been filled.
+void FillInRounds(const Canvas& canvas, const PatchSearch& search, std::span<const Point> waiting) {
+  constexpr int kAwake = -1;
+  const Rect box = BoundingBox(waiting);
+  Image<int> sleepers({box.Width(), box.Height()}, kAwake);  // Their indices in `waiting`.
+  using Turn = std::pair<int, int>;                          // A round and such an index.
+  std::priority_queue<Turn, std::vector<Turn>, std::greater<>> turns;
+
+  const auto takeTurn = [&](int round, int index) {
+    const Point point = waiting[index];
+    if (!FillLargePixel(canvas, search, point)) {
+      sleepers(point.y - box.top, point.x - box.left) = index;
+      return;
+    }
+    // At an edge of the frame a window is shifted, and reaches twice as far to one side.
+    const Rect nearby = Intersect(Around(point, 2 * search.radii.window), box);
+    for (int y = nearby.top; y <= nearby.bottom; ++y) {
+      for (int x = nearby.left; x <= nearby.right; ++x) {
+        const int sleeper = std::exchange(sleepers(y - box.top, x - box.left), kAwake);
+        if (sleeper != kAwake) turns.emplace(sleeper > index ? round : round + 1, sleeper);
+      }
+    }
+  };
+  for (int index = 0; index < std::ssize(waiting); ++index) takeTurn(0, index);
+  while (!turns.empty()) {
+    const auto [round, index] = turns.top();
+    turns.pop();
+    takeTurn(round, index);
+  }
+}
+
 /// A pixel whose whole window is still defective waits for a later round, after its neighbours.
 void FillLargeCluster(const Canvas& canvas, const ClusterRecord& cluster,
                       const ClusterRules& rules) {
   if (IsCompact(cluster.box) && !rules.fillCompact) return;
-  std::vector<Point> waiting = cluster.points;
-  for (bool progress = true; progress;) {
-    size_t stillWaiting = 0;
-    for (const Point point : waiting) {
-      const auto value = EstimatePixel(canvas, rules.search, point, Around(point), Mark::LargeFill);
-      if (!canvas.Fill(point, value, Mark::LargeFill)) waiting[stillWaiting++] = point;
-    }
-    progress = stillWaiting < waiting.size();
-    waiting.resize(stillWaiting);
+  std::vector<Point> waiting;
+  for (const Point point : cluster.points) {
+    if (!FillLargePixel(canvas, rules.search, point)) waiting.push_back(point);
   }
+  if (!waiting.empty()) FillInRounds(canvas, rules.search, waiting);
 }
 
 void FillBucketsByMean(const Canvas& canvas, const BucketRecord& region,
@@ -112,10 +147,13 @@ void FillBucketsByPatch(const Canvas& canvas, const BucketRecord& region,
 }  // namespace
 
 void CorrectClusters(const Canvas& canvas, std::span<const ClusterRecord> clusters,
-                     const ClusterRules& rules) {
+                     ClusterRules rules) {
+  size_t defectCount = 0;
   for (const ClusterRecord& cluster : clusters) {
     for (const Point point : cluster.points) canvas.SetMark(point, Mark::Defective);
+    defectCount += cluster.points.size();
   }
+  rules.search.radii.range = AffordableRange(rules.search.radii, defectCount);
   for (const ClusterRecord& cluster : clusters) {
     if (std::ssize(cluster.points) < rules.minSize) {
       FillSmallCluster(canvas, cluster, rules);
@@ -128,10 +166,13 @@ void CorrectClusters(const Canvas& canvas, std::span<const ClusterRecord> cluste
 }
 
 void CorrectBuckets(const Canvas& canvas, std::span<const BucketRecord> regions,
-                    const BucketRules& rules) {
+                    BucketRules rules) {
+  size_t defectCount = 0;
   for (const BucketRecord& region : regions) {
     for (const BucketEntry& entry : region.entries) canvas.SetMark(entry.point, Mark::Defective);
+    defectCount += region.entries.size();
   }
+  if (rules.search) rules.search->radii.range = AffordableRange(rules.search->radii, defectCount);
   for (const BucketRecord& region : regions) {
     if (std::ssize(region.entries) < rules.minSize) {
       FillBucketsByMean(canvas, region, kStarMask, Mark::BucketMaskMean);

@@ -1,5 +1,6 @@
 // The repair of one frame, shared by both correctors. `canvas.marks` must be Good at every pixel
-// outside the given clusters or regions; the marks inside them are reset by each call.
+// outside the given clusters or regions; the marks inside them are reset by each call. The range
+// of the search is limited by AffordableRange.
 #pragma once
 
 #include <span>
@@ -27,7 +28,7 @@ struct ClusterRules {
 
 /// Repairs the clusters in the order given, each by the fill of its size class.
 void CorrectClusters(const Canvas& canvas, std::span<const ClusterRecord> clusters,
-                     const ClusterRules& rules);
+                     ClusterRules rules);
 
 struct BucketRules {
   /// Regions of fewer pixels take the masked mean.
@@ -37,7 +38,6 @@ struct BucketRules {
 };
 
 /// Repairs the regions in the order given.
-void CorrectBuckets(const Canvas& canvas, std::span<const BucketRecord> regions,
-                    const BucketRules& rules);
+void CorrectBuckets(const Canvas& canvas, std::span<const BucketRecord> regions, BucketRules rules);
 
 }  // namespace fpdcalib::cluster

@@ -229,6 +229,14 @@ SearchRadii ResolveRadii(SearchRadii configured, Size size, SearchRadii defaults
   return {std::clamp(window, 1, kMaxWindowRadius), std::max(std::min(range, fittingRange), 1)};
 }
 
+int AffordableRange(SearchRadii radii, size_t defectCount) {
+  constexpr double kMaxComparisons = 1e10;
+  constexpr int kAlwaysAffordable = 50;
+  const double perDefect = kMaxComparisons / static_cast<double>(std::max<size_t>(defectCount, 1));
+  const int regionSide = static_cast<int>(std::sqrt(perDefect)) / (2 * radii.window + 1);
+  return std::min(radii.range, std::max(regionSide / 2, kAlwaysAffordable));
+}
+
 std::optional<uint16_t> EstimatePixel(const Canvas& canvas, const PatchSearch& search, Point pixel,
                                       const Rect& avoid, Mark order) {
   const CTarget target(canvas, search, pixel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,10 @@ struct SearchRadii {
 /// The radii to search a frame of `size` with: each `configured` one, or its default for
 /// kDefaultRadius, with the window limited to 1..9 and the range to 1..what fits the frame.
 SearchRadii ResolveRadii(SearchRadii configured, Size size, SearchRadii defaults = {});
+
+/// The range of `radii`, cut if the searches for `defectCount` pixels would compare more than 10^10
+/// pairs of pixels, which takes seconds. It is never cut below 50.
+int AffordableRange(SearchRadii radii, size_t defectCount);
 
 enum class PatchMeasure {
   /// The least sum of absolute differences; the first among equals.

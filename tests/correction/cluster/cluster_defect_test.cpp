@@ -114,6 +114,8 @@ TEST(ClusterRepair, FlatFramesStayFlatWhereTheSearchHasNothingToGoBy) {
       {"a plus that covers every candidate", {{18, 25, 32, 25}, {25, 18, 25, 32}}, {1}},
       {"a blob on a bad top row", {{0, 0, 79, 0}, {0, 1, 9, 4}}, {1}},
       {"a blob on a bad top row", {{0, 0, 79, 0}, {0, 1, 9, 4}}, {2}},
+      {"a dead band along the top", {{0, 0, 79, 5}}, {1}},
+      {"dead bands that meet in the first corner", {{0, 0, 79, 5}, {0, 0, 5, 49}}, {2 + 0x10, 2}},
       {"no good pixel to compare", {{20, 20, 26, 26}}, {2 + 0xA0}},
       {"a range within the window", {{0, 20, 79, 20}}, {1, 3, 2}},
   };
@@ -205,6 +207,20 @@ TEST(ClusterPatchSearch, RadiiHaveDefaultsAndLimits) {
   const Frame frame = RandomFrame({2048, 2048}, 1000, 9000);
   const Map map = Defects(frame.GetSize(), {{100, 100, 199, 100}});
   EXPECT_TRUE(Repair(frame, map, {2 + 0xA0}) == Repair(frame, map, {2 + 0xA0, 2, 16}));
+}
+
+TEST(ClusterPatchSearch, AWideRangeIsCutOnlyWhereTheDefectsAreTooManyForIt) {
+  // The only perfect match lies 240 pixels to the right of the defect.
+  const Rect window = Around({250, 250}, 1);
+  Frame frame = RandomFrame({501, 501}, 1000, 9000);
+  CopyPixels(frame.View().Sub(window), frame.View().Sub(Around({250, 490}, 1)));
+  frame(250, 490) = 11;
+  const Keys keys{2, -1, INT_MAX, 0, 0};
+  const Rect line{250, 250, 250, 259};
+  EXPECT_EQ(Repair(frame, Defects(frame.GetSize(), {line}), keys)(250, 250), 11);
+  // The block is compact and costs no time, but its 10,000 pixels cut the range to 166.
+  EXPECT_NE(Repair(frame, Defects(frame.GetSize(), {line, {0, 0, 99, 99}}), keys)(250, 250), 11);
+  EXPECT_EQ(cluster::AffordableRange({9, 1535}, 1'000'000), 50);
 }
 
 Map RandomDefects(Size size, int percent, Random& random) {
