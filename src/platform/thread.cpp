@@ -9,7 +9,7 @@ namespace fpdcalib {
 
 CThread::CThread() = default;
 CThread::CThread(CThread&& other) noexcept = default;
-CThread::~CThread() { Join(); }
+CThread::~CThread() { Join(); }  // NOLINT(bugprone-exception-escape)
 
 bool CThread::Start(std::function<void()> work) noexcept {
   assert(!thread_);
@@ -22,6 +22,7 @@ bool CThread::Start(std::function<void()> work) noexcept {
   }
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): join throws only when a thread joins itself.
 void CThread::Join() noexcept {
   if (!thread_) return;
   // The caller may be a Boost thread of the host; an interruption must not cut the wait short.

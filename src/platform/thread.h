@@ -15,14 +15,14 @@ class CThread {
  public:
   CThread();
   CThread(CThread&& other) noexcept;
-  ~CThread();
+  ~CThread();  // NOLINT(bugprone-exception-escape)
 
   /// Runs `work`, which must not throw, on a new thread. False when the system has no thread or no
   /// memory to give.
   [[nodiscard]] bool Start(std::function<void()> work) noexcept;
 
   /// Waits for the work to end. Does nothing when none was started.
-  void Join() noexcept;
+  void Join() noexcept;  // NOLINT(bugprone-exception-escape)
 
  private:
   std::unique_ptr<boost::thread> thread_;
