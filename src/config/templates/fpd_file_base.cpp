@@ -47,6 +47,7 @@ ResultCode CFpdFileBase::LoadPart(const std::wstring& path, uint64_t offset,
   CInputFile file(path);
   if (!file) return ResultCode::CannotOpenFile;
   const auto source = [&](std::span<std::byte> bytes) { return file.Read(bytes); };
+  blocks_.clear();
   if (!ReadHeader(source, file.Size())) return ResultCode::FileDamaged;
 
   if (GetEncodedFlag() == 0 && header_.Get(kBlockCount) == 1) {
@@ -67,7 +68,6 @@ ResultCode CFpdFileBase::LoadPart(const std::wstring& path, uint64_t offset,
 }
 
 bool CFpdFileBase::ReadHeader(const ByteSource& source, uint64_t size) {
-  blocks_.clear();
   return source(std::as_writable_bytes(std::span(header_.bytes))) &&
          size >= TemplateFileHeader::kSize + GetDataSize();
 }
@@ -75,15 +75,15 @@ bool CFpdFileBase::ReadHeader(const ByteSource& source, uint64_t size) {
 ResultCode CFpdFileBase::Read(const ByteSource& source, uint64_t size) {
   if (!ReadHeader(source, size)) return ResultCode::FileDamaged;
   uint64_t end = TemplateFileHeader::kSize;
-  for (int i = 0; i < header_.Get(kBlockCount); ++i) {
+  blocks_.resize(header_.Get(kBlockCount));
+  for (CDataBlock& payload : blocks_) {
     BlockHeader block;
     if (!source(std::as_writable_bytes(std::span(&block, 1)))) return ResultCode::FileDamaged;
     end += sizeof block + block.length;
     // Tested before the allocation, so that a damaged length cannot ask for gigabytes.
     if (size < end) return ResultCode::FileDamaged;
-    CDataBlock payload = CDataBlock::Uninitialized(block.length);
+    if (payload.Bytes().size() != block.length) payload = CDataBlock::Uninitialized(block.length);
     if (!DecodeBlock(source, payload)) return ResultCode::FileDamaged;
-    blocks_.push_back(std::move(payload));
   }
   return IsWellFormed() ? ResultCode::Ok : ResultCode::FileDamaged;
 }

@@ -33,6 +33,7 @@ class CFpdFileBase {
 
   /// Replaces the header and the blocks. CannotOpenFile, or FileDamaged when the file holds less
   /// than it announces or is not what the derived class needs; the content is then of no use.
+  /// A block that has the right length already is filled in place.
   [[nodiscard]] ResultCode Load(const std::wstring& path);
   [[nodiscard]] ResultCode LoadFromBuffer(std::span<const std::byte> buffer);
 

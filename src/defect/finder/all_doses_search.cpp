@@ -26,8 +26,8 @@ struct Dose {
 
 /// Mean and standard deviation of each pixel over the frames of a dose. Both start as sums.
 struct TemporalNoise {
-  Image<float> mean;
-  Image<float> sigma;
+  ImageView<float> mean;
+  ImageView<float> sigma;
 };
 
 class CAllDosesSearch {
@@ -40,24 +40,23 @@ class CAllDosesSearch {
   bool Deferred() const { return method_.outliers == Outliers::AfterDoses; }
   bool TestsNoise(const Dose& dose) const { return method_.noise && dose.frames > 1; }
   /// The sum behind a dose's image is used up before the squares of the noise test begin.
-  Image<float>& DoseSum() { return light_.sigma; }
+  ImageView<float> DoseSum() const { return light_.sigma; }
 
   void RunPass(const CPass& pass);
   void RunDose(const CPass& pass, const Dose& dose, FrameView doseImage);
-  void NormaliseUnmarked(const CPass& pass, CFramePair& pair) const;
-  void TestFrame(const CPass& pass, CFramePair& pair, int frameNumber) const;
-  void AccumulateRaw(const Dose& dose, CFramePair& pair, int frameNumber);
+  void NormaliseUnmarked(const CPass& pass, FramePair& pair) const;
+  void TestFrame(const CPass& pass, FramePair& pair, int frameNumber) const;
+  void AccumulateRaw(const Dose& dose, FramePair& pair, int frameNumber);
   void TestNoise(const CPass& pass, const Dose& dose);
   void FinishGain(const CPass& pass, const Dose& dose);
   void TestOutliersAfterDoses(const CPass& pass) const;
   void TestColumns(const CPass& pass) const;
-  void Add(Image<float>& sum, ConstFrameView frame) const;
-  void Clear(Image<float>& sum) const;
+  void Add(ImageView<float> sum, ConstFrameView frame) const;
 
   CSearch& search_;
   const DefectFindConfig& cfg_;
   FindMethod method_;
-  std::vector<Frame> doseImages_;  ///< The mean gain image of each dose.
+  std::vector<FrameView> doseImages_;  ///< The mean gain image of each dose.
   TemporalNoise light_;
   TemporalNoise dark_;
   int framesSeen_ = 0;
@@ -76,12 +75,12 @@ int MarkNormalisedOutliers(const CPass& pass, ConstFrameView light) {
 
 CAllDosesSearch::CAllDosesSearch(CSearch& search, const FindMethod& method)
     : search_(search), cfg_(search.Config()), method_(method) {
-  DoseSum() = search.Allocate<float>();
+  light_.sigma = search.Allocate<float>();
   if (method.noise) {
     for (auto* plane : {&light_.mean, &dark_.mean, &dark_.sigma}) *plane = search.Allocate<float>();
   }
   doseImages_.resize(cfg_.doseCount);
-  for (Frame& image : doseImages_) image = search.Allocate<uint16_t>();
+  for (FrameView& image : doseImages_) image = search.Allocate<uint16_t>();
 }
 
 void CAllDosesSearch::Run(PerPass<MapView> maps) {
@@ -109,12 +108,12 @@ void CAllDosesSearch::RunDose(const CPass& pass, const Dose& dose, FrameView dos
   const bool oneFrame = !pass.IsFirst() && dose.highest;
   const int chosenIndex = cfg_.isProduct11 ? dose.frames - 1 : 0;
 
-  Clear(DoseSum());
+  search_.Clear(DoseSum());
   if (TestsNoise(dose)) {
-    Clear(light_.mean);
-    Clear(dark_.mean);
+    search_.Clear(light_.mean);
+    search_.Clear(dark_.mean);
   }
-  search_.ForEachPair(dose.firstFrame, dose.frames, [&](CFramePair& pair, int frameNumber) {
+  search_.ForEachPair(dose.firstFrame, dose.frames, [&](FramePair& pair, int frameNumber) {
     if (!pass.IsFirst()) {
       NormaliseUnmarked(pass, pair);
       search_.DumpNormalised(pair.Light(), frameNumber);
@@ -132,19 +131,19 @@ void CAllDosesSearch::RunDose(const CPass& pass, const Dose& dose, FrameView dos
   });
   const auto frames = static_cast<float>(oneFrame ? 1 : dose.frames);
   search_.ForEachPixel([frames](uint16_t& mean, float sum) { mean = RoundToPixel(sum / frames); },
-                       doseImage, DoseSum().View());
+                       doseImage, DoseSum());
 
   if (TestsNoise(dose)) TestNoise(pass, dose);
   if (pass.IsFirst() && dose.highest) FinishGain(pass, dose);
 }
 
-void CAllDosesSearch::NormaliseUnmarked(const CPass& pass, CFramePair& pair) const {
+void CAllDosesSearch::NormaliseUnmarked(const CPass& pass, FramePair& pair) const {
   search_.Normalise(pair, cfg_.baseValue);
   search_.ForEachPixel([](uint16_t& light, uint8_t mark) { light = mark == 0 ? light : 0; },
                        pair.Light(), pass.Marks());
 }
 
-void CAllDosesSearch::TestFrame(const CPass& pass, CFramePair& pair, int frameNumber) const {
+void CAllDosesSearch::TestFrame(const CPass& pass, FramePair& pair, int frameNumber) const {
   const ConstFrameView light = pair.Light();
   const ConstFrameView dark = pair.Dark();
   const auto count = [&](Step step, int marked) { pass.Count(step, frameNumber, marked); };
@@ -169,11 +168,11 @@ void CAllDosesSearch::TestFrame(const CPass& pass, CFramePair& pair, int frameNu
   }
 }
 
-void CAllDosesSearch::AccumulateRaw(const Dose& dose, CFramePair& pair, int frameNumber) {
+void CAllDosesSearch::AccumulateRaw(const Dose& dose, FramePair& pair, int frameNumber) {
   const auto addDifference = [base = search_.LimitedBase()](float& sum, int light, int dark) {
     sum += static_cast<float>(std::clamp<int>(light - dark + base, 0, UINT16_MAX));
   };
-  search_.ForEachPixel(addDifference, DoseSum().View(), pair.Light(), search_.Subtrahend(pair));
+  search_.ForEachPixel(addDifference, DoseSum(), pair.Light(), search_.Subtrahend(pair));
   if (!dose.highest) return;
   if (cfg_.dualFrame && dose.IsLastFrame(frameNumber)) {
     search_.KeepSecondGainPlane(pair);
@@ -193,15 +192,15 @@ void CAllDosesSearch::TestNoise(const CPass& pass, const Dose& dose) {
   };
   const auto finish = [frames](float& sigma) { sigma = std::sqrt(sigma / (frames - 1)); };
 
-  for (TemporalNoise* noise : {&light_, &dark_}) {
-    search_.ForEachPixel(startSquares, noise->mean.View(), noise->sigma.View());
+  for (const TemporalNoise& noise : {light_, dark_}) {
+    search_.ForEachPixel(startSquares, noise.mean, noise.sigma);
   }
-  search_.ForEachPair(dose.firstFrame, dose.frames, [&](CFramePair& pair, int) {
+  search_.ForEachPair(dose.firstFrame, dose.frames, [&](FramePair& pair, int) {
     if (!pass.IsFirst()) NormaliseUnmarked(pass, pair);
-    search_.ForEachPixel(addSquare, light_.sigma.View(), light_.mean.View(), pair.Light());
-    search_.ForEachPixel(addSquare, dark_.sigma.View(), dark_.mean.View(), pair.Dark());
+    search_.ForEachPixel(addSquare, light_.sigma, light_.mean, pair.Light());
+    search_.ForEachPixel(addSquare, dark_.sigma, dark_.mean, pair.Dark());
   });
-  for (TemporalNoise* noise : {&light_, &dark_}) search_.ForEachPixel(finish, noise->sigma.View());
+  for (const TemporalNoise& noise : {light_, dark_}) search_.ForEachPixel(finish, noise.sigma);
 
   const int lastFrame = dose.firstFrame + dose.frames - 1;
   pass.Count(Step::WeakCut1, lastFrame,
@@ -227,27 +226,27 @@ void CAllDosesSearch::FinishGain(const CPass& pass, const Dose& dose) {
 
 void CAllDosesSearch::TestOutliersAfterDoses(const CPass& pass) const {
   if (pass.IsFirst()) {
-    search_.ForEachPair(1, framesSeen_, [&](CFramePair& pair, int frameNumber) {
+    search_.ForEachPair(1, framesSeen_, [&](FramePair& pair, int frameNumber) {
       pass.Count(Step::WeakCut4, frameNumber, MarkRawOutliers(pass, pair.Dark()));
     });
-    search_.ForEachPair(1, framesSeen_, [&](CFramePair& pair, int frameNumber) {
+    search_.ForEachPair(1, framesSeen_, [&](FramePair& pair, int frameNumber) {
       pass.Count(Step::WeakCut5, frameNumber, MarkRawOutliers(pass, pair.Light()));
     });
     return;
   }
   // In a map of its own, the step also counts the outliers that the hard cut has marked.
-  Map outliers = search_.Allocate<uint8_t>();
-  search_.ForEachPair(1, framesSeen_, [&](CFramePair& pair, int frameNumber) {
+  const MapView outliers = search_.Allocate<uint8_t>();
+  search_.ForEachPair(1, framesSeen_, [&](FramePair& pair, int frameNumber) {
     search_.Normalise(pair, cfg_.baseValue);
     pass.Count(Step::WeakCut5, frameNumber,
                MarkNormalisedOutliers(pass.Into(outliers), pair.Light()));
   });
   search_.ForEachPixel([](uint8_t& mark, uint8_t outlier) { mark |= outlier; }, pass.Marks(),
-                       outliers.View());
+                       outliers);
 }
 
 void CAllDosesSearch::TestColumns(const CPass& pass) const {
-  search_.ForEachPair(1, framesSeen_, [&](CFramePair& pair, int frameNumber) {
+  search_.ForEachPair(1, framesSeen_, [&](FramePair& pair, int frameNumber) {
     const Factors factors = pass.WeakCut(4);
     pass.Count(
         Step::WeakCut4, frameNumber,
@@ -257,12 +256,8 @@ void CAllDosesSearch::TestColumns(const CPass& pass) const {
   });
 }
 
-void CAllDosesSearch::Add(Image<float>& sum, ConstFrameView frame) const {
-  search_.ForEachPixel([](float& total, float value) { total += value; }, sum.View(), frame);
-}
-
-void CAllDosesSearch::Clear(Image<float>& sum) const {
-  search_.ForEachPixel([](float& total) { total = 0; }, sum.View());
+void CAllDosesSearch::Add(ImageView<float> sum, ConstFrameView frame) const {
+  search_.ForEachPixel([](float& total, float value) { total += value; }, sum, frame);
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ class CFirstDoseSearch {
   template <class Test>
   void RunStep(const CPass& pass, Step step, Test test) {
     int frameNumber = 0;
-    for (CFramePair& pair : pairs_) pass.Count(step, ++frameNumber, test(pair));
+    for (FramePair& pair : pairs_) pass.Count(step, ++frameNumber, test(pair));
   }
 
   CSearch& search_;
   DefectFindConfig& cfg_;
-  std::vector<CFramePair> pairs_;
-  Image<float> gainSum_;  ///< Of light - dark + base, unclamped.
+  std::vector<FramePair> pairs_;
+  ImageView<float> gainSum_;  ///< Of light - dark + base, unclamped.
 };
 
 int MarkAmongUnmarked(const CPass& pass, ConstFrameView image, int weakCut) {
@@ -69,7 +69,7 @@ void CFirstDoseSearch::FillChamfer(FrameView frame) const {
 void CFirstDoseSearch::LoadPairs(const CPass& pass) {
   LimitChamfer();
   pairs_.clear();
-  search_.ForEachPair(1, Frames(), [&](CFramePair& pair, int) {
+  search_.ForEachPair(1, Frames(), [&](FramePair& pair, int) {
     if (!pass.IsFirst()) search_.Normalise(pair, 0);
     FillChamfer(pair.Light());
     FillChamfer(pair.Dark());
@@ -80,14 +80,14 @@ void CFirstDoseSearch::LoadPairs(const CPass& pass) {
 void CFirstDoseSearch::RunFirstPass(const CPass& pass) {
   LoadPairs(pass);
   RunStep(pass, Step::HardCut,
-          [&](CFramePair& pair) { return pass.HardCut(pair.Light(), pair.Dark()); });
-  RunStep(pass, Step::Response, [&](CFramePair& pair) {
+          [&](FramePair& pair) { return pass.HardCut(pair.Light(), pair.Dark()); });
+  RunStep(pass, Step::Response, [&](FramePair& pair) {
     return pass.Response(pair.Light(), pair.Dark(), cfg_.isProduct11);
   });
   RunStep(pass, Step::WeakCut1,
-          [&](CFramePair& pair) { return MarkAmongUnmarked(pass, pair.Dark(), 1); });
+          [&](FramePair& pair) { return MarkAmongUnmarked(pass, pair.Dark(), 1); });
   RunStep(pass, Step::WeakCut2,
-          [&](CFramePair& pair) { return MarkAmongUnmarked(pass, pair.Light(), 2); });
+          [&](FramePair& pair) { return MarkAmongUnmarked(pass, pair.Light(), 2); });
   TestGainImages(pass);
   FinishGain(pass);
 }
@@ -98,12 +98,11 @@ void CFirstDoseSearch::TestGainImages(const CPass& pass) {
     sum += static_cast<float>(light - dark + base);
     gain = ClampPixel(light - dark + base);
   };
-  Frame gain = search_.Allocate<uint16_t>();
+  const FrameView gain = search_.Allocate<uint16_t>();
   int frameNumber = 0;
-  for (CFramePair& pair : pairs_) {
+  for (FramePair& pair : pairs_) {
     ++frameNumber;
-    search_.ForEachPixel(subtract, gain.View(), gainSum_.View(), pair.Light(),
-                         search_.Subtrahend(pair));
+    search_.ForEachPixel(subtract, gain, gainSum_, pair.Light(), search_.Subtrahend(pair));
     pass.Count(Step::WeakCut3, frameNumber, MarkAmongUnmarked(pass, gain, 3));
     pass.Count(Step::WeakCut6, frameNumber, pass.TrimmedSigma(pair.Dark(), 6));
   }
@@ -111,7 +110,7 @@ void CFirstDoseSearch::TestGainImages(const CPass& pass) {
 
 void CFirstDoseSearch::FinishGain(const CPass& pass) {
   int64_t sum = 0;
-  for (CFramePair& pair : pairs_) {
+  for (FramePair& pair : pairs_) {
     search_.AddToGain(pair);
     sum += SumOf(pair.Light()) - SumOf(search_.Subtrahend(pair));
   }
@@ -124,22 +123,22 @@ void CFirstDoseSearch::FinishGain(const CPass& pass) {
 
 void CFirstDoseSearch::RunSecondPass(const CPass& pass) {
   LoadPairs(pass);
-  RunStep(pass, Step::HardCut, [&](CFramePair& pair) { return pass.HardCut(pair.Light(), {}); });
+  RunStep(pass, Step::HardCut, [&](FramePair& pair) { return pass.HardCut(pair.Light(), {}); });
 
-  Frame meanGain = search_.Allocate<uint16_t>();
+  const FrameView meanGain = search_.Allocate<uint16_t>();
   const auto average = [frames = static_cast<float>(Frames())](uint16_t& mean, float sum) {
     mean = TruncateToPixel(sum / frames + 0.5F);
   };
-  search_.ForEachPixel(average, meanGain.View(), gainSum_.View());
+  search_.ForEachPixel(average, meanGain, gainSum_);
   pass.Count(Step::WeakCut1, 1,
              pass.MedianSigma(meanGain, {pass.WeakCut(1), PixelChoice::NonZero}));
 
-  RunStep(pass, Step::WeakCut2, [&](CFramePair& pair) {
+  RunStep(pass, Step::WeakCut2, [&](FramePair& pair) {
     return pass.RobustSigma(pair.Light(), {.factors = pass.WeakCut(2), .doubleAtCorners = true},
                             kSecondPassCells);
   });
   RunStep(pass, Step::WeakCut3,
-          [&](CFramePair& pair) { return MarkAmongUnmarked(pass, pair.Light(), 3); });
+          [&](FramePair& pair) { return MarkAmongUnmarked(pass, pair.Light(), 3); });
 }
 
 void CFirstDoseSearch::TestSegments(const CPass& pass) {
@@ -149,8 +148,8 @@ void CFirstDoseSearch::TestSegments(const CPass& pass) {
     return MarkLineStatOutliersU16B(pass.Marks(), image,
                                     {cut.min, cfg_.segmentLength, segmentFactor});
   };
-  search_.ForEachPair(1, Frames(), [&](CFramePair& raw, int frameNumber) {
-    CFramePair& normalised = pairs_[frameNumber - 1];
+  search_.ForEachPair(1, Frames(), [&](FramePair& raw, int frameNumber) {
+    FramePair& normalised = pairs_[frameNumber - 1];
     FillChamfer(raw.Light());
     const int64_t marked = test(normalised.Dark(), cut.max) +
                            test(normalised.Light(), cut.edgeMax) + test(raw.Light(), cut.edgeMin);

@@ -1,8 +1,5 @@
 #include "defect/finder/reference_frames.h"
 
-#include <optional>
-#include <utility>
-
 #include "config/templates/common_template_file.h"
 #include "defect/finder/dropped_lines.h"
 #include "platform/file.h"
@@ -14,55 +11,53 @@ namespace {
 
 constexpr size_t BytesOf(Size size) { return size.Area() * sizeof(uint16_t); }
 
-std::optional<CDataBlock> LoadRawFrame(const ReferenceSource& source, const wchar_t* folder,
-                                       int frameNumber) {
-  CInputFile file(RawFramePath(source.dir, folder, frameNumber));
-  if (!file) return std::nullopt;
-  const Rect area = file.Size() == BytesOf(source.size) ? Rect::Of(source.size)
-                                                        : InnerRect(source.size, source.margins);
-  if (area.Empty() || file.Size() != BytesOf({area.Width(), area.Height()})) return std::nullopt;
+bool LoadRawFrame(const ReferenceSource& source, const std::wstring& path, CDataBlock& block) {
+  CInputFile file(path);
+  if (!file) return false;
+  block.Resize(BytesOf(source.size));
+  if (file.Size() == block.Bytes().size()) return file.Read(block.Bytes());
 
-  CDataBlock block(BytesOf(source.size));
-  const FrameView target = block.Plane<uint16_t>(source.size).Sub(area);
-  for (int y = 0; y < target.Height(); ++y) {
-    if (!file.Read(std::as_writable_bytes(target.Row(y)))) return std::nullopt;
+  const FrameView frame = block.Plane<uint16_t>(source.size);
+  const FrameView inner = frame.Sub(InnerRect(source.size, source.margins));
+  if (inner.Empty() || file.Size() != BytesOf(inner.GetSize())) return false;
+  FillPixels(frame, 0);
+  for (int y = 0; y < inner.Height(); ++y) {
+    if (!file.Read(std::as_writable_bytes(inner.Row(y)))) return false;
   }
-  return block;
+  return true;
 }
 
-FindResult LoadRawPair(const ReferenceSource& source, int frameNumber, CFramePair& pair) {
-  std::optional<CDataBlock> light = LoadRawFrame(source, L"dftlight", frameNumber);
-  std::optional<CDataBlock> dark = LoadRawFrame(source, L"dftdark", frameNumber);
-  if (!light || !dark) return FindResult::Failed;
-  pair = {std::move(*light), std::move(*dark), source.size};
-  return FindResult::Ok;
+bool LoadRawPair(const ReferenceSource& source, int number, std::vector<CDataBlock>& blocks) {
+  blocks.resize(2);
+  return LoadRawFrame(source, RawFramePath(source.dir, L"dftlight", number), blocks[0]) &&
+         LoadRawFrame(source, RawFramePath(source.dir, L"dftdark", number), blocks[1]);
 }
 
-FindResult LoadStoredPair(const ReferenceSource& source, int frameNumber, CFramePair& pair) {
+bool LoadStoredPair(const ReferenceSource& source, int number, std::vector<CDataBlock>& blocks) {
   CCommonTemplateFile file;
-  const std::wstring path =
-      FormatWString(L"%sdftframes%s%d.dff", source.dir, kSeparator, frameNumber);
-  if (file.Load(path) != ResultCode::Ok || !file.Holds(kDefectFramesTypeName, source.size, 2) ||
-      file.GetFrame(0).Empty() || file.GetFrame(1).Empty()) {
-    return FindResult::UnusablePair;
-  }
-  pair = {std::move(file.GetBlocks()[0]), std::move(file.GetBlocks()[1]), source.size};
-  return FindResult::Ok;
+  file.GetBlocks().swap(blocks);
+  const bool usable = file.Load(FormatWString(L"%sdftframes%s%d.dff", source.dir, kSeparator,
+                                              number)) == ResultCode::Ok &&
+                      file.Holds(kDefectFramesTypeName, source.size, 2) &&
+                      !file.GetFrame(0).Empty() && !file.GetFrame(1).Empty();
+  file.GetBlocks().swap(blocks);
+  return usable;
 }
 
 }  // namespace
 
-CFramePair::CFramePair(CDataBlock light, CDataBlock dark, Size size)
-    : light_(std::move(light)), dark_(std::move(dark)), size_(size) {}
-
-void CFramePair::Reduce(const DroppedLines& lines) {
+void FramePair::Reduce(const DroppedLines& lines) {
   RemoveDummyLines(Light(), lines);
-  size_ = RemoveDummyLines(Dark(), lines).GetSize();
+  size = RemoveDummyLines(Dark(), lines).GetSize();
 }
 
-FindResult LoadDefectFrames(const ReferenceSource& source, int frameNumber, CFramePair& pair) {
-  return source.fromRawFiles ? LoadRawPair(source, frameNumber, pair)
-                             : LoadStoredPair(source, frameNumber, pair);
+FindResult LoadDefectFrames(const ReferenceSource& source, int frameNumber, FramePair& pair) {
+  pair.size = source.size;
+  if (source.fromRawFiles) {
+    return LoadRawPair(source, frameNumber, pair.blocks) ? FindResult::Ok : FindResult::Failed;
+  }
+  return LoadStoredPair(source, frameNumber, pair.blocks) ? FindResult::Ok
+                                                          : FindResult::UnusablePair;
 }
 
 std::wstring RawFramePath(const std::wstring& dir, const wchar_t* folder, int frameNumber) {

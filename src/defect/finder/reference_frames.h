@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/image.h"
 #include "config/templates/data_block.h"
@@ -20,28 +21,21 @@ struct ReferenceSource {
   bool fromRawFiles = false;
 };
 
-/// A light frame and its dark frame.
-class CFramePair {
- public:
-  CFramePair() = default;
-  /// Each block starts with a frame of `size`.
-  CFramePair(CDataBlock light, CDataBlock dark, Size size);
+/// A light frame and its dark frame. Loading into a used pair spares allocating them again.
+struct FramePair {
+  std::vector<CDataBlock> blocks;  ///< Each of the first two starts with a frame of `size`.
+  Size size;
 
-  FrameView Light() { return light_.Plane<uint16_t>(size_); }
-  FrameView Dark() { return dark_.Plane<uint16_t>(size_); }
+  FrameView Light() { return blocks[0].Plane<uint16_t>(size); }
+  FrameView Dark() { return blocks[1].Plane<uint16_t>(size); }
 
   /// Cuts `lines` out of both frames.
   void Reduce(const DroppedLines& lines);
-
- private:
-  CDataBlock light_;
-  CDataBlock dark_;
-  Size size_;
 };
 
 /// Failed for a raw file, UnusablePair for a stored pair that does not hold two frames of the
-/// source's size; `pair` then stays as it was.
-FindResult LoadDefectFrames(const ReferenceSource& source, int frameNumber, CFramePair& pair);
+/// source's size; `pair` is then of no use.
+FindResult LoadDefectFrames(const ReferenceSource& source, int frameNumber, FramePair& pair);
 
 /// `dir` + `folder` + separator + "<frameNumber>.raw".
 std::wstring RawFramePath(const std::wstring& dir, const wchar_t* folder, int frameNumber);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "base/saturate.h"
@@ -33,35 +34,37 @@ CSearch::CSearch(const std::wstring& dir, DefectFindConfig& cfg)
   if (!overrideCopy_.Empty()) darkOverride_ = RemoveDummyLines(overrideCopy_, cfg.dropped);
 }
 
-CFramePair CSearch::LoadPair(int frameNumber) const try {
-  CFramePair pair;
-  const FindResult result = LoadDefectFrames(source_, frameNumber, pair);
-  if (result != FindResult::Ok) throw SearchFailure{result};
-  pair.Reduce(cfg_.dropped);
-  return pair;
+CDataBlock& CSearch::AddBuffer(size_t bytesPerPixel) try {
+  return buffers_.emplace_back(
+      CDataBlock::Uninitialized(cfg_.ReducedSize().Area() * bytesPerPixel));
 } catch (const std::bad_alloc&) {
   throw SearchFailure{FindResult::OutOfMemory};
 }
 
-void CSearch::ForEachPair(int firstNumber, int count, const PairVisitor& visit) const {
-  CFramePair next = LoadPair(firstNumber);
+void CSearch::LoadPair(int frameNumber, FramePair& pair) const try {
+  const FindResult result = LoadDefectFrames(source_, frameNumber, pair);
+  if (result != FindResult::Ok) throw SearchFailure{result};
+  pair.Reduce(cfg_.dropped);
+} catch (const std::bad_alloc&) {
+  throw SearchFailure{FindResult::OutOfMemory};
+}
+
+void CSearch::ForEachPair(int firstNumber, int count, const PairVisitor& visit) {
   for (int index = 0; index < count; ++index) {
-    CFramePair pair = std::exchange(next, {});
-    const auto visitThis = [&] { visit(pair, firstNumber + index); };
-    const auto loadNext = [&] {
-      if (index + 1 < count) next = LoadPair(firstNumber + index + 1);
-    };
-    // Reading a pair takes about as long as testing one, so the two overlap.
-    if (threads_ > 1) {
-      RunOnThreads(2, [&](int task) { task == 0 ? loadNext() : visitThis(); });
-    } else {
-      visitThis();
-      loadNext();
+    const int number = firstNumber + index;
+    if (index == 0 || threads_ == 1) LoadPair(number, current_);
+    if (index == count - 1 || threads_ == 1) {
+      visit(current_, number);
+      continue;
     }
+    // Reading a pair takes about as long as testing one, so the two overlap.
+    RunOnThreads(
+        2, [&](int task) { task == 0 ? LoadPair(number + 1, next_) : visit(current_, number); });
+    std::swap(current_, next_);
   }
 }
 
-ConstFrameView CSearch::Subtrahend(CFramePair& pair) const {
+ConstFrameView CSearch::Subtrahend(FramePair& pair) const {
   return darkOverride_.Empty() ? pair.Dark() : darkOverride_;
 }
 
@@ -69,35 +72,35 @@ int CSearch::LimitedBase() const {
   return std::clamp<int>(cfg_.baseValue, -UINT16_MAX, 2 * UINT16_MAX);
 }
 
-void CSearch::AddToGain(CFramePair& pair) {
+void CSearch::AddToGain(FramePair& pair) {
   ForEachPixel([](float& sum, int light, int dark) { sum += static_cast<float>(light - dark); },
-               gain_.View(), pair.Light(), Subtrahend(pair));
+               gain_, pair.Light(), Subtrahend(pair));
 }
 
 template <class Operation, class... Pixel>
-void CSearch::FillGainPlane(size_t plane, Operation operation, ImageView<Pixel>... views) const {
+void CSearch::FillGainPlane(size_t plane, Operation operation, ImageView<Pixel>... views) {
   const size_t area = cfg_.size.Area();
   if (cfg_.gainByDefect.size() < (plane + 1) * area) return;
-  Frame reduced = Allocate<uint16_t>();
-  ForEachPixel(operation, reduced.View(), views...);
+  const FrameView reduced = Allocate<uint16_t>();
+  ForEachPixel(operation, reduced, views...);
   InsertDummyLinesU16(reduced, cfg_.dropped, {&cfg_.gainByDefect[plane * area], cfg_.size});
 }
 
 void CSearch::FinishGain(int frames) {
-  ForEachPixel([count = static_cast<float>(frames)](float& gain) { gain /= count; }, gain_.View());
+  ForEachPixel([count = static_cast<float>(frames)](float& gain) { gain /= count; }, gain_);
   const auto base = static_cast<float>(cfg_.baseValue);
   FillGainPlane(
       0, [base](uint16_t& pixel, float gain) { pixel = TruncateToPixel(gain + base); }, Gain());
 }
 
-void CSearch::KeepSecondGainPlane(CFramePair& pair) const {
+void CSearch::KeepSecondGainPlane(FramePair& pair) {
   const auto difference = [base = LimitedBase()](uint16_t& pixel, int light, int dark) {
     pixel = ClampPixel(light - dark + base);
   };
   FillGainPlane(1, difference, pair.Light(), Subtrahend(pair));
 }
 
-void CSearch::Normalise(CFramePair& pair, int base) const {
+void CSearch::Normalise(FramePair& pair, int base) const {
   const auto normalise = [keyMean = keyMean_, offset = static_cast<float>(base)](
                              uint16_t& light, int dark, float gain) {
     const uint16_t value = RoundToPixel(static_cast<float>(light - dark) * keyMean / gain + offset);

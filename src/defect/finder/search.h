@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <string>
+#include <vector>
 
 #include "base/image.h"
 #include "base/parallel.h"
@@ -19,23 +19,22 @@ struct SearchFailure {
   FindResult result;
 };
 
-/// Limits `value` to the range of a pixel and drops its fraction.
+/// Limits `value` to the range of a pixel and drops its fraction; 0 for NaN. Vectorises.
 inline uint16_t TruncateToPixel(float value) {
   return static_cast<uint16_t>(static_cast<int>(std::min(std::max(0.0F, value), 65535.0F)));
 }
 
-/// The same with the nearest whole number, halves going up. Unlike std::round it vectorises.
+/// TruncateToPixel(std::round(value)), for every float, without a library call.
 inline uint16_t RoundToPixel(float value) {
-  const float limited = std::min(std::max(0.0F, value), 65535.0F);
-  const int whole = static_cast<int>(limited);
-  return static_cast<uint16_t>(whole + (limited - static_cast<float>(whole) >= 0.5F));
+  constexpr float kJustBelowHalf = 0x1.fffffep-2F;
+  return TruncateToPixel(value + kJustBelowHalf);
 }
 
 /// One run of the defect finder: its frames, and what the first pass leaves to the second. All
 /// images have the reduced size.
 class CSearch {
  public:
-  using PairVisitor = std::function<void(CFramePair& pair, int frameNumber)>;
+  using PairVisitor = std::function<void(FramePair& pair, int frameNumber)>;
 
   CSearch(const std::wstring& dir, DefectFindConfig& cfg);
 
@@ -43,12 +42,18 @@ class CSearch {
   /// How many threads are worth starting on frames of this size.
   int Threads() const { return threads_; }
 
-  /// A zeroed work buffer.
+  /// A zeroed work buffer that lasts as long as the search. The threads share the zeroing, whose
+  /// page faults would otherwise be a third of a search.
   template <class T>
-  Image<T> Allocate() const try {
-    return Image<T>(cfg_.ReducedSize());
-  } catch (const std::bad_alloc&) {
-    throw SearchFailure{FindResult::OutOfMemory};
+  ImageView<T> Allocate() {
+    const ImageView<T> buffer = AddBuffer(sizeof(T)).template Plane<T>(cfg_.ReducedSize());
+    Clear(buffer);
+    return buffer;
+  }
+
+  template <class T>
+  void Clear(ImageView<T> buffer) const {
+    ForEachPixel([](T& pixel) { pixel = 0; }, buffer);
   }
 
   /// Calls `operation` with the pixel of each view, for all positions, in bands on threads.
@@ -64,46 +69,51 @@ class CSearch {
     });
   }
 
-  /// Visits `count` pairs from `firstNumber` on, without their dropped lines.
-  void ForEachPair(int firstNumber, int count, const PairVisitor& visit) const;
+  /// Visits `count` pairs from `firstNumber` on, without their dropped lines. The visitor may
+  /// change a pair or take it away.
+  void ForEachPair(int firstNumber, int count, const PairVisitor& visit);
 
   /// The dark frame that is subtracted from the light frame of `pair`.
-  ConstFrameView Subtrahend(CFramePair& pair) const;
+  ConstFrameView Subtrahend(FramePair& pair) const;
 
   /// The base value, limited to where it no longer changes a clamped difference.
   int LimitedBase() const;
 
   /// Adds light minus dark to the gain image.
-  void AddToGain(CFramePair& pair);
+  void AddToGain(FramePair& pair);
 
   /// Turns that sum of `frames` differences into their mean, and hands it to `gainByDefect`.
   void FinishGain(int frames);
   ImageView<const float> Gain() const { return gain_; }
 
   /// Hands the difference of `pair` to the second plane of `gainByDefect`.
-  void KeepSecondGainPlane(CFramePair& pair) const;
+  void KeepSecondGainPlane(FramePair& pair);
 
   /// Sets the level to which Normalise scales.
   void SetKeyMean(float keyMean) { keyMean_ = keyMean; }
 
   /// Replaces the light frame by (light - dark) * keyMean / gain + `base`; 0 where there is no
   /// gain.
-  void Normalise(CFramePair& pair, int base) const;
+  void Normalise(FramePair& pair, int base) const;
 
   /// With debug output on and a folder "dftgain", writes a normalised frame there.
   void DumpNormalised(ConstFrameView light, int frameNumber) const;
 
  private:
-  CFramePair LoadPair(int frameNumber) const;
+  CDataBlock& AddBuffer(size_t bytesPerPixel);
+  void LoadPair(int frameNumber, FramePair& pair) const;
   template <class Operation, class... Pixel>
-  void FillGainPlane(size_t plane, Operation operation, ImageView<Pixel>... views) const;
+  void FillGainPlane(size_t plane, Operation operation, ImageView<Pixel>... views);
 
   DefectFindConfig& cfg_;
   ReferenceSource source_;
   int threads_;
+  std::vector<CDataBlock> buffers_;
+  FramePair current_;
+  FramePair next_;
   Frame overrideCopy_;
   ConstFrameView darkOverride_;
-  Image<float> gain_;
+  ImageView<float> gain_;
   float keyMean_ = 0;
 };
 
