@@ -31,4 +31,11 @@ void CThread::Join() noexcept {
   thread_.reset();
 }
 
+bool CThread::TryJoin() noexcept {
+  const boost::this_thread::disable_interruption uninterrupted;
+  if (!thread_ || !thread_->timed_join(boost::posix_time::milliseconds(0))) return false;
+  thread_.reset();
+  return true;
+}
+
 }  // namespace fpdcalib

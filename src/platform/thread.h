@@ -24,6 +24,9 @@ class CThread {
   /// Waits for the work to end. Does nothing when none was started.
   void Join() noexcept;  // NOLINT(bugprone-exception-escape)
 
+  /// Join without the wait: true when there was a thread and it had already ended.
+  bool TryJoin() noexcept;
+
  private:
   std::unique_ptr<boost::thread> thread_;
 };

@@ -30,9 +30,11 @@ thread_pool::thread_pool(int threads) : workers_(threads) {
   }
 }
 
-// Nothing here waits for an answer from an idle worker, only for the end of its thread: when
-// Windows unloads the libraries of an exiting process, it has already killed the workers.
 thread_pool::~thread_pool() {
+  // No worker ends by itself. When a host library destroys its object at process exit, though,
+  // Windows has already killed them all, perhaps with the mutex held.
+  if (!workers_.empty() && workers_.front().TryJoin()) return;
+
   WaitForAllTasks();
   {
     const Lock lock(mutex_);

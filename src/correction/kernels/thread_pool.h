@@ -44,7 +44,7 @@ class thread_pool {
   void RunQueuedTasks(Lock& lock) noexcept;
 
   std::mutex mutex_;
-  // Boost's, which on Windows can be signalled and destroyed although their waiters were killed.
+  // Boost's, which on Windows can be destroyed although their waiters were killed.
   boost::condition_variable_any workArrived_;
   boost::condition_variable_any becameIdle_;
   std::vector<prio_task_func> heap_;
