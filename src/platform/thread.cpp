@@ -31,6 +31,7 @@ void CThread::Join() noexcept {
   thread_.reset();
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): as for Join.
 bool CThread::TryJoin() noexcept {
   const boost::this_thread::disable_interruption uninterrupted;
   if (!thread_ || !thread_->timed_join(boost::posix_time::milliseconds(0))) return false;

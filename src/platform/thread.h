@@ -25,7 +25,7 @@ class CThread {
   void Join() noexcept;  // NOLINT(bugprone-exception-escape)
 
   /// Join without the wait: true when there was a thread and it had already ended.
-  bool TryJoin() noexcept;
+  bool TryJoin() noexcept;  // NOLINT(bugprone-exception-escape)
 
  private:
   std::unique_ptr<boost::thread> thread_;
