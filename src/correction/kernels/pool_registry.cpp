@@ -1,11 +1,10 @@
 #include "correction/kernels/pool_registry.h"
 
 #include <boost/thread/mutex.hpp>
-#include <cstddef>
 #include <map>
 #include <mutex>
-#include <new>
 
+#include "base/never_destroyed.h"
 #include "correction/kernels/thread_pool.h"
 
 namespace fpdcalib {
@@ -20,9 +19,8 @@ struct ThreadPoolRegistry {
 /// library, and a process that exits with an object alive must not wait for its workers. Without
 /// clients it holds no memory, so unloading the library leaks nothing.
 ThreadPoolRegistry& GetThreadPoolRegistry() {
-  alignas(ThreadPoolRegistry) static std::byte storage[sizeof(ThreadPoolRegistry)];
-  static ThreadPoolRegistry& registry = *new (storage) ThreadPoolRegistry;
-  return registry;
+  static NeverDestroyed<ThreadPoolRegistry> registry;
+  return registry.value;
 }
 
 }  // namespace

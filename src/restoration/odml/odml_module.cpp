@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/never_destroyed.h"
 #include "restoration/odml/pipeline.h"
 
 namespace fpdcalib {
@@ -15,15 +16,9 @@ struct OdMlModuleState {
   std::optional<odml::CPipeline> pipeline;  ///< Absent while the module is off.
 };
 
-/// Never destroyed: a host may release its calibration object from a static destructor that runs
-/// after the library's own.
 OdMlModuleState& State() {
-  static union Immortal {
-    Immortal() : state() {}
-    ~Immortal() {}
-    OdMlModuleState state;
-  } immortal;
-  return immortal.state;
+  static NeverDestroyed<OdMlModuleState> holder;
+  return holder.value;
 }
 
 }  // namespace
