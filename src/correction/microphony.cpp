@@ -61,7 +61,7 @@ class CColumnCorrector {
     if (band.fit.begin >= band.fit.end) return;
     double sum = 0;
     for (int y = band.fit.begin; y < band.fit.end; ++y) sum += image_(y, x);
-    const double mean = sum / (band.fit.end - band.fit.begin);
+    const double mean = sum / band.fit.Length();
 
     for (const Band range : SplitFitRows(x, band.fit, mean)) {
       TakeSamples(x, range, mean);

@@ -1,8 +1,9 @@
 #include "correction/tavik.h"
 
 #include <cmath>
-#include <numeric>
 #include <vector>
+
+#include "correction/statistics/image_statistics.h"
 
 namespace fpdcalib {
 namespace {
@@ -72,7 +73,7 @@ TavikResult ApplyTavikCorrection(const Lanes& lanes, FrameView dst, ConstFrameVi
     pattern = params.work;
   }
   const TavikResult result{ComputeCoefficient(params.model, params.coefficients, params.t),
-                           ComputeMeanU16(pattern.Pixels())};
+                           static_cast<uint16_t>(ComputeImageMean(pattern))};
   ApplyTavikKernelParallel(lanes, dst.Pixels(), src.Pixels(), pattern.Pixels(), result.coefficient,
                            result.mean, params.levels.max);
   return result;
@@ -85,12 +86,6 @@ void SmoothImageU16(FrameView dst, ConstFrameView src, uint8_t radius) {
   } else {
     SmoothWithSquare(dst, src, radius);
   }
-}
-
-uint16_t ComputeMeanU16(ConstPixelSpan pixels) {
-  if (pixels.empty()) return 0;
-  return static_cast<uint16_t>(std::accumulate(pixels.begin(), pixels.end(), uint64_t{0}) /
-                               pixels.size());
 }
 
 }  // namespace fpdcalib

@@ -50,7 +50,4 @@ TavikResult ApplyTavikCorrection(const Lanes& lanes, FrameView dst, ConstFrameVi
 /// not fit, the pixel is copied.
 void SmoothImageU16(FrameView dst, ConstFrameView src, uint8_t radius);
 
-/// The truncated mean; 0 for no pixels.
-uint16_t ComputeMeanU16(ConstPixelSpan pixels);
-
 }  // namespace fpdcalib
