@@ -9,9 +9,9 @@ void DefectStep(benchmark::State& state, bool buildPlan, DefectRequest request) 
   const DefectSettings settings{
       .margins = {}, .buildPlan = buildPlan, .expLinePeriod = 512, .expLineStart = 0};
   CDefectCorrector corrector;
-  const std::vector<uint8_t> noFlags(kSide);
-  test::RequireOk(corrector.Load({ReferencePanel::Defects(), noFlags, noFlags}, settings));
   const ReferencePanel panel;
+  const std::vector<uint8_t> noFlags(kSide);
+  test::RequireOk(corrector.Load({panel.Defects(), noFlags, noFlags}, settings));
   Frame frame;
   MeasureInFrameCopies(
       state, [&] { frame = panel.raw; },

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/image.h"
+#include "platform/format.h"
 #include "support/frames.h"
 #include "support/template_files.h"
 #include "support/yardstick.h"
@@ -18,21 +19,22 @@ struct ReferencePanel {
   static constexpr uint16_t kClip = 13000;
   static constexpr uint16_t kGainTarget = 8000;
 
+  Size size = kSize;
   /// An exposure that spans the 14-bit range, so that it is clipped and meets every dose point.
-  Frame raw = test::RandomFrame(kSize, 1000, 16000, 1);
-  Frame offset = test::RandomFrame(kSize, 700, 900, 2);
-  Frame gain = test::RandomFrame(kSize, 7200, 8800, 3);
+  Frame raw = test::RandomFrame(size, 1000, 16000, 1);
+  Frame offset = test::RandomFrame(size, 700, 900, 2);
+  Frame gain = test::RandomFrame(size, 7200, 8800, 3);
 
   /// 10,000 single pixels, two rows and two columns.
-  static Map Defects() {
-    Map map(kSize);
+  Map Defects() const {
+    Map map(size);
     test::Random random(4);
     for (int i = 0; i < 10000; ++i) {
-      const int y = random.Between(0, kSide - 1);
-      map(y, random.Between(0, kSide - 1)) = kMarked;
+      const int y = random.Between(0, size.height - 1);
+      map(y, random.Between(0, size.width - 1)) = kMarked;
     }
-    for (int i = 0; i < kSide; ++i)
-      map(500, i) = map(2100, i) = map(i, 900) = map(i, 2600) = kMarked;
+    for (int x = 0; x < size.width; ++x) map(500, x) = map(size.height - 300, x) = kMarked;
+    for (int y = 0; y < size.height; ++y) map(y, 900) = map(y, size.width - 400) = kMarked;
     return map;
   }
 
@@ -42,12 +44,15 @@ struct ReferencePanel {
     std::vector<test::GainPlane> planes;
     for (int point = 1; point <= gainPoints; ++point) {
       const auto atDose = [&](int value) { return kBase + (value - kBase) * point / gainPoints; };
-      planes.push_back({test::MakeImage(kSize, [&](int y, int x) { return atDose(gain(y, x)); }),
+      planes.push_back({test::MakeImage(size, [&](int y, int x) { return atDose(gain(y, x)); }),
                         static_cast<uint16_t>(atDose(kGainTarget))});
     }
-    test::WriteOffsetTemplate(folder + L"offset_3072x3072.off", {offset});
-    test::WriteGainTemplate(folder + L"gain_3072x3072.gn", planes);
-    test::WriteDefectTemplate(folder + L"defect_3072x3072.dft", Defects());
+    const auto path = [&](const wchar_t* kind, const wchar_t* extension) {
+      return FormatWString(L"%s%s_%dx%d.%s", folder, kind, size.width, size.height, extension);
+    };
+    test::WriteOffsetTemplate(path(L"offset", L"off"), {offset});
+    test::WriteGainTemplate(path(L"gain", L"gn"), planes);
+    test::WriteDefectTemplate(path(L"defect", L"dft"), Defects());
   }
 };
 

@@ -24,6 +24,8 @@ class RecordingHost final : public ICalibrationHost {
   /// Byte 18 of the record of HostAttribute::PanelDescription.
   char scintillatorLetter = 0;
   std::vector<Received> received;
+  /// Without this, `received` holds no pixels.
+  bool keepsPixels = true;
   std::vector<Request> requests;
   /// Runs at the end of every callback, for example to throw.
   std::function<void()> onCallback = [] {};
@@ -32,7 +34,8 @@ class RecordingHost final : public ICalibrationHost {
 
   void ReceiveImage(uint8_t result, uint16_t* image, uint32_t bytes, ImageInfo* info,
                     uint8_t /*flag*/) override {
-    received.push_back({result, {image, image + (image != nullptr ? bytes / 2 : 0)}, bytes, *info});
+    const size_t count = keepsPixels && image != nullptr ? bytes / sizeof(uint16_t) : 0;
+    received.push_back({result, {image, image + count}, bytes, *info});
     onCallback();
   }
 
