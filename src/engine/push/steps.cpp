@@ -99,6 +99,7 @@ ResultCode CCalibration::ApplyTavikCalibration(FrameView image) {
       .offset = methods_->PreOffsetPlane(),
       .gain = methods_->Gain(),
       .defects = methods_->Defects().Layout(config_.effectiveMargins),
+      .segmentSearch = ToSegmentSearch(config_.Cfg_MethodOfMultiGain),
       .levels = CurrentLevels(),
       .smoothing = static_cast<uint8_t>(config_.Cfg_GhostSmoothRaidus),
       .model = static_cast<uint16_t>(config_.Cfg_GhostMethod),
