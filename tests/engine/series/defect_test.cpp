@@ -373,16 +373,7 @@ TEST(GainByDefect, IsTheMeanOfTheHighestDose) {
   expected(5, 9) = 101;
   const StoredFile file = detector.Stored(kGainTemplate);
   EXPECT_TRUE(file.Block() == PixelsOf({expected}));
-  EXPECT_EQ(file.Settings(), BytesOf({{398, 72},
-                                      {402, 64},
-                                      {404, 48},
-                                      {406, 3},
-                                      {407, 7},
-                                      {408, 100},
-                                      {410, 1},
-                                      {412, 9},
-                                      {422, 5000},
-                                      {424, 4105}}));
+  EXPECT_EQ(file.Settings(), detector.GainHeader(4105));
   EXPECT_TRUE(detector.Logged("[info] Generated gain template while generating defect template."));
 
   FakeSystem system;

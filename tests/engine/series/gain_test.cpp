@@ -39,16 +39,7 @@ TEST(GainSeries, AveragesOffsetCorrectedFramesAndRecordsItsSettings) {
 
   const StoredFile file = detector.Stored(kTemplate);
   EXPECT_EQ(file.TypeName(), "gain");
-  EXPECT_EQ(file.Settings(), BytesOf({{398, 48},
-                                      {402, 6},
-                                      {404, 4},
-                                      {406, 3},
-                                      {407, 7},
-                                      {408, 100},
-                                      {410, 1},
-                                      {412, 9},
-                                      {422, 5000},
-                                      {424, 3000}}));
+  EXPECT_EQ(file.Settings(), detector.GainHeader(3000));
   EXPECT_EQ(file.Block(), PixelsOf({detector.Ramp(2010)}));
   for (const char* line : {"[info] Prepared for generation of gain template.",
                            "[info] Push image...Acquired frame of gain/defect template.",
@@ -164,7 +155,8 @@ TEST(GainSeries, HoldsAtMost64DosePoints) {
     SeriesDetector detector(
         72, kSize, {},
         "[gain]\nCfg_FixedGainReferenceVal=9\nCfg_MaxGainPoints=" + std::to_string(points));
-    detector.Write(L"gainframes", "A file in the folder's place spares the test 129 writes.");
+    // A file in the folder's place spares the disk a write for each point.
+    detector.Write(L"gainframes", "");
     BeginSeries(detector);
     for (int point = 0; point < points; ++point) Select(detector, point, 0, Frame(kSize, 500));
     EXPECT_EQ(detector->GenerateGainTemplate(),
@@ -276,6 +268,28 @@ TEST(GainSeries, DarkFirstAlsoAveragesItsDarkFramesIntoThePreOffsetTemplate) {
       EXPECT_FALSE(detector.Has(L"offset_6x4.off")) << "its template holds differences";
     }
   }
+}
+
+TEST(GainSeries, RepairsTheRowThatTheExposureDisturbedWithoutADefectTemplate) {
+  constexpr Size kOneBand{6, 512};
+  Frame light(kOneBand, 3000);
+  std::ranges::fill(light.Row(5), 9000);
+  ImageInfo info = Detector::Info(ImageType::Light, 5);
+  info.exposureStatus = ExposureStatus::WholeRows;
+
+  SeriesDetector dynamic(72, kOneBand, ExpLineAcquisition(ExpLineSubMode::DynamicBands));
+  BeginSeries(dynamic);
+  EXPECT_THAT(dynamic.Push(light, info).value().pixels, Each(3000));
+
+  SeriesDetector lightFirst(51, kOneBand,
+                            {{Attr::AcquisitionMode, AcquisitionMode::Inner},
+                             {Attr::SingleDark, 1},
+                             {Attr::EarlyPreview, 1}});
+  RequireOk(lightFirst.Prepare(CorrectOption::PairedOffset));
+  RequireOk(lightFirst->PrepareGainTemplate());
+  EXPECT_FALSE(lightFirst.Push(light, info)) << "a series has no early preview on this path";
+  info.type = ImageType::ExposureLine;
+  EXPECT_THAT(lightFirst.Push(Frame(kOneBand, 1000), info).value().pixels, Each(2100));
 }
 
 TEST(GainSeries, SurvivesATurnToDarkFirstInItsMiddle) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <utility>
 
 #include "engine/series/series_detector.h"
 
@@ -105,7 +106,7 @@ TEST(LagTemplate, HoldsTheLagOfEveryRowAndBlockOverTheFactorOfItsTiming) {
       {CorrectOption::DetectorPostOffset, 1300, 1, 7, 1},  // The model's factor is 0,
       {CorrectOption::DetectorPostOffset, 1500, 1, 8, 1},  // and here below 0.
       {0, 500, 0, 3, 1}};
-  LagDetector detector(kSize, "[gain]\nCfg_CalcGainValueMethod=3\nCfg_FixedGainReferenceVal=0");
+  LagDetector detector(kSize, "[gain]\nCfg_CalcGainValueMethod=3");
   detector.SetHeaderAttributes();
   detector.SelectAll();
   for (const Case& c : cases) {
@@ -152,6 +153,8 @@ TEST(LagTemplate, ComposesTheGainPlaneFromEverySecondFrameWithoutStepsOrSeams) {
     worst = std::max(worst, std::abs(plane[i] - PlantedFlat(i / 256, i % 256, 9500)));
   }
   EXPECT_LT(worst, 6);
+  // The level is that of the same frames: the upper median of the pattern, where it has no lag.
+  EXPECT_NEAR(detector.Stored(kTemplate).At<int32_t>(418), 100 + 9500 * 1.0025, 1);
 }
 
 TEST(LagTemplate, GivesWayOnlyToOneThatIsAsGood) {
@@ -166,8 +169,11 @@ TEST(LagTemplate, GivesWayOnlyToOneThatIsAsGood) {
                         {3, 8000, 500, 9000, true},
                         {2, 7999, 500, 9000, false},
                         {2, 9999, 300, 9000, true}};
+  LagDetector detector;
+  int selectedDose = 0;
   for (const Case& c : cases) {
-    LagDetector detector;
+    if (std::exchange(selectedDose, c.dose) != c.dose) detector.SelectAll(c.dose);
+    detector.Write(kGainTemplate, "");
     CLagTemplateFile stored;
     stored.SetLagParam1(c.storedCount);
     stored.SetLagParam2(c.storedLevel);
@@ -175,10 +181,9 @@ TEST(LagTemplate, GivesWayOnlyToOneThatIsAsGood) {
     RequireOk(stored.Save(detector.Path(kTemplate), true));
 
     detector.host[Attr::DelayTime] = c.delay;
-    detector.SelectAll(c.dose);
     ASSERT_EQ(detector->GenerateGainTemplate(), ResultCode::Ok);
     EXPECT_EQ(detector.Stored(kTemplate).Block<double>()[0] != 0, c.replaced) << &c - cases;
-    EXPECT_TRUE(detector.Has(kGainTemplate));
+    EXPECT_EQ(detector.Stored(kGainTemplate).TypeName(), "gain");
   }
 }
 

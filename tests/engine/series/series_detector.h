@@ -101,6 +101,20 @@ class SeriesDetector : public Detector {
     host[Attr::FramePeriod] = 40;
   }
 
+  /// The settings of a gain template of one dose point, after SetHeaderAttributes.
+  HeaderFields GainHeader(uint32_t target) {
+    return BytesOf({{398, host[Attr::ProductId]},
+                    {402, size.width},
+                    {404, size.height},
+                    {406, 3},
+                    {407, 7},
+                    {408, 100},
+                    {410, 1},
+                    {412, 9},
+                    {422, 5000},
+                    {424, target}});
+  }
+
   /// A frame in which no two pixels are alike: `level` plus the pixel's index.
   Frame Ramp(int level) const {
     return MakeImage(size, [&](int y, int x) { return level + y * size.width + x; });
