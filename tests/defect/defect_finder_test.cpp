@@ -79,6 +79,43 @@ TEST(DefectFinder, EachMethodFindsItsKindsOfDefectAndNothingElse) {
   }
 }
 
+TEST(DefectFinder, RunsEachBlockStepOncePerFrameOrDose) {
+  // Blocks of one pixel are refused, so each counter ends at minus the number of its runs.
+  SimulatedSeries series({9, 8}, 2, 3);  // An odd width has no quadrants.
+  StoreFlat(series, {5000, 9000, 9000, 9000});
+  const std::pair<int, std::map<int, int>> cases[] = {
+      {0, {{4, 1}, {5, 2}, {16, 1}, {17, 2}}},
+      {1, {{5, 2}, {6, 4}, {17, 2}, {19, 4}}},
+      {2, {{4, 1}, {5, 2}, {16, 1}, {17, 2}, {20, 4}}},
+      {5, {{5, 2}, {6, 4}, {7, 4}, {17, 2}, {19, 4}}},
+      {8, {{3, 1}, {4, 1}, {5, 1}, {8, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 3}}},
+      {10, {{5, 2}, {6, 4}, {17, 2}, {19, 4}, {20, 4}}},
+      {-1, {{5, 2}, {17, 2}}},
+  };
+  for (const auto& [method, expected] : cases) {
+    series.Configure(Method(method) + "Cfg_GridLength=1\nCfg_GridMinLength=1\n");
+    series.record.layouts[kWeakCut6Layout].gridLength = {1, 1};
+    ASSERT_EQ(series.Find(), FindResult::Ok);
+    std::map<int, int> runs;
+    for (int step = 0; step < std::ssize(series.record.stepCount); ++step) {
+      if (series.record.stepCount[step] < 0) runs[step] = -series.record.stepCount[step];
+    }
+    EXPECT_EQ(runs, expected) << method;
+  }
+}
+
+TEST(DefectFinder, AMarkedHotPixelHidesALesserOneOnlyInMethods9And10) {
+  SimulatedSeries series({24, 24}, 1, 1);
+  Frame dark({24, 24}, 1000);
+  dark(10, 10) = 40000;
+  dark(12, 12) = 3000;
+  series.Store(1, MakeImage({24, 24}, [&](int y, int x) { return dark(y, x) + 8000; }), dark);
+  for (const auto& [method, found] : {std::pair(2, 1), {3, 1}, {9, 0}, {10, 0}}) {
+    ASSERT_EQ(series.Find(Method(method) + "Cfg_StdHardCut1Max2=30000\n"), FindResult::Ok);
+    EXPECT_EQ(series.record.stepCount[20], found) << method;
+  }
+}
+
 TEST(DefectFinder, LineTestsRunInTheirMethodsOnly) {
   constexpr Size kSize{200, 40};
   Image<SimulatedPixel> panel = GoodPanel(kSize);
