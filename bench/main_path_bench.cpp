@@ -1,5 +1,6 @@
-// The way of every frame, with the default lane settings: copy, offset and gain, defect repair by
-// plan, clipping. The aim for 16 bits and one gain point is an "opencv" ratio of 0.6 at most.
+// The way of every frame, with the default lane settings: offset and gain into the work frame,
+// defect repair by plan, clipping. The aim for 16 bits and one gain point is an "opencv" ratio of
+// 0.6 at most.
 #include "support/loaded_methods.h"
 
 namespace fpdcalib::bench {
@@ -13,8 +14,7 @@ void MainPath(benchmark::State& state, int product, int gainPoints) {
   CCalibrationMethods& methods = loaded.methods;
   Frame work(ReferencePanel::kSize);
   MeasureAgainstOpenCv(state, panel, [&] {
-    CopyPixels(panel.raw, work.View());
-    RequireOk(methods.ApplyOffsetCalibration(work, {}, true));
+    RequireOk(methods.ApplyOffsetCalibration(work, panel.raw, {}, true));
     RequireOk(methods.ApplyDefectCalibration(work, {}));
     methods.ApplyClippingCalibration(work, ReferencePanel::kClip, -1);
   });

@@ -155,7 +155,10 @@ class CCalibrationMethods {
   /// Subtracts `dark`, or the pre-offset template when `dark` is empty, and with `alsoGain` applies
   /// the gain too. Starts a new record of saturated pixels, to which a single-point gain applied
   /// here adds nothing. In exposure-line mode, only the dynamic sub-modes use the template.
-  ResultCode ApplyOffsetCalibration(FrameView image, ConstFrameView dark, bool alsoGain);
+  ///
+  /// `image` receives the result, or `raw` as it is when nothing is subtracted; the two may be one.
+  ResultCode ApplyOffsetCalibration(FrameView image, ConstFrameView raw, ConstFrameView dark,
+                                    bool alsoGain);
 
   /// Records the pixels that reach ClippingValue() as saturated.
   ResultCode ApplyGainCalibration(FrameView image);
@@ -202,8 +205,8 @@ class CCalibrationMethods {
                                            MissingOverlays* missing) const;
   DefectSettings CurrentDefectSettings() const;
   Levels CurrentLevels() const { return Levels(product_.bitDepth, config_.Cfg_Base); }
-  ResultCode SubtractAndScale(FrameView image, ConstFrameView offset, bool alsoGain,
-                              LaneSetting offsetLanes, LaneSetting fusedLanes);
+  ResultCode SubtractAndScale(FrameView image, ConstFrameView raw, ConstFrameView offset,
+                              bool alsoGain, LaneSetting offsetLanes, LaneSetting fusedLanes);
 
   const CalibValues& config_;
   const bool sizelessNames_;

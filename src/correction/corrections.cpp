@@ -24,41 +24,49 @@ void FillChamfer(ImageView<T> image, const CalibValues& config, T value) {
   }
 }
 
+/// For an offset step that has nothing to subtract.
+ResultCode PassOn(FrameView image, ConstFrameView raw, ResultCode result) {
+  if (image.Data() != raw.Data()) CopyPixels(raw, image);
+  return result;
+}
+
 }  // namespace
 
-ResultCode CCalibrationMethods::ApplyOffsetCalibration(FrameView image, ConstFrameView dark,
-                                                       bool alsoGain) {
-  assert(image.GetSize() == geometry_.size);
+ResultCode CCalibrationMethods::ApplyOffsetCalibration(FrameView image, ConstFrameView raw,
+                                                       ConstFrameView dark, bool alsoGain) {
+  assert(image.GetSize() == geometry_.size && raw.GetSize() == geometry_.size);
   saturation_.Clear();
   if (dark.Empty() && acquisition_.IsExpLineMode() && !acquisition_.HasDynamicExpLine()) {
-    return ResultCode::Ok;
+    return PassOn(image, raw, ResultCode::Ok);
   }
   if (HasPreOffsetTemplate() && IsInGroup(productId_, ProductGroup::DarkAndTemplate) &&
       DetermineOffsetType(productId_, acquisition_, false) == OffsetType::DarkFirst) {
-    if (dark.Empty()) return ResultCode::WrongState;
-    SubtractOffsetParallel(LanesFor(config_.lanesOfOffset), image.Pixels(), image.Pixels(),
+    if (dark.Empty()) return PassOn(image, raw, ResultCode::WrongState);
+    SubtractOffsetParallel(LanesFor(config_.lanesOfOffset), image.Pixels(), raw.Pixels(),
                            dark.Pixels(), PreOffsetPlane().Pixels(), CurrentLevels());
     return alsoGain ? ApplyGainCalibration(image) : ResultCode::Ok;
   }
-  return SubtractAndScale(image, dark.Empty() ? PreOffsetPlane() : dark, alsoGain,
+  return SubtractAndScale(image, raw, dark.Empty() ? PreOffsetPlane() : dark, alsoGain,
                           config_.lanesOfOffset, config_.lanesOfOffsetAndGain);
 }
 
 ResultCode CCalibrationMethods::CorrectDarkPair(FrameView dark, ConstFrameView dark2) {
-  return SubtractAndScale(dark, dark2, /*alsoGain=*/true, {}, {});
+  return SubtractAndScale(dark, dark, dark2, /*alsoGain=*/true, {}, {});
 }
 
-ResultCode CCalibrationMethods::SubtractAndScale(FrameView image, ConstFrameView offset,
-                                                 bool alsoGain, LaneSetting offsetLanes,
-                                                 LaneSetting fusedLanes) {
-  if (offset.Empty() || (alsoGain && !HasGainTemplate())) return ResultCode::WrongState;
+ResultCode CCalibrationMethods::SubtractAndScale(FrameView image, ConstFrameView raw,
+                                                 ConstFrameView offset, bool alsoGain,
+                                                 LaneSetting offsetLanes, LaneSetting fusedLanes) {
+  if (offset.Empty() || (alsoGain && !HasGainTemplate())) {
+    return PassOn(image, raw, ResultCode::WrongState);
+  }
   assert(image.GetSize() == geometry_.size && offset.GetSize() == geometry_.size);
   if (alsoGain && gain_.targets.size() == 1) {
-    ApplyOffsetGainParallel(LanesFor(fusedLanes), image.Pixels(), offset.Pixels(), gain_.planes,
-                            gain_.targets[0], CurrentLevels());
+    ApplyOffsetGainParallel(LanesFor(fusedLanes), image.Pixels(), raw.Pixels(), offset.Pixels(),
+                            gain_.planes, gain_.targets[0], CurrentLevels());
     return ResultCode::Ok;
   }
-  SubtractOffsetParallel(LanesFor(offsetLanes), image.Pixels(), image.Pixels(), offset.Pixels(), {},
+  SubtractOffsetParallel(LanesFor(offsetLanes), image.Pixels(), raw.Pixels(), offset.Pixels(), {},
                          CurrentLevels());
   return alsoGain ? ApplyGainCalibration(image) : ResultCode::Ok;
 }

@@ -46,7 +46,8 @@ void CorrectDark(const Lanes& lanes, const TavikParams& params) {
   // Exactly one configured lane selects the two passes, which limit the pixels in between.
   const bool singleLane = lanes.setting == LaneSetting{.count = 1};
   if (!offset.empty() && gain.Count() == 1 && !singleLane) {
-    ApplyOffsetGainParallel(lanes, dark, offset, gain.Plane(0), gain.targets[0], params.levels);
+    ApplyOffsetGainParallel(lanes, dark, dark, offset, gain.Plane(0), gain.targets[0],
+                            params.levels);
   } else {
     if (!offset.empty()) SubtractOffsetParallel(lanes, dark, dark, offset, {}, params.levels);
     ApplyMultiPointGainParallel(lanes, dark, gain, params.segmentSearch, params.levels);

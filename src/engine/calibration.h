@@ -87,6 +87,9 @@ class CCalibration : public ICalibration {
     ImageInfo info;
     /// The record that goes back.
     ImageInfo out;
+    /// Where the offset step is to read the light frame, when that is not in the work frame. It
+    /// saves a copy.
+    ConstFrameView light = {};
     bool stepImages = false;
     bool ghostTest = false;
     bool offsetApplied = false;
@@ -210,7 +213,8 @@ class CCalibration : public ICalibration {
   int32_t ClippingValue() const;
   /// Logs that the step `name` cannot run.
   ResultCode FailStep(const wchar_t* name) const;
-  ResultCode DoOffsetCalibration(FrameView image, ConstFrameView dark, bool withGain);
+  ResultCode DoOffsetCalibration(FrameView image, ConstFrameView raw, ConstFrameView dark,
+                                 bool withGain);
   ResultCode DoDefectCalibration(FrameView image, const DefectRequest& request);
   /// The pixels of the template and the rows that the last frame's exposure disturbed.
   DefectRequest PlainDefectRequest() const { return {exposure_.line, exposure_.status}; }
@@ -221,12 +225,13 @@ class CCalibration : public ICalibration {
 
   /// Raises an alarm when the host has chosen `mode`, which does not suit the path.
   void ExpectOtherOffsetModeThan(OffsetMode mode) const;
-  void TakeLightFrame(const Push& push);
+  void TakeLightFrame(Push& push);
+  void KeepDefectSeriesFrame(const Push& push);
   void KeepRawCopy(const Push& push);
   void KeepDarkFrame(const Push& push);
   /// Where the dark frame comes first: keeps that, takes a light frame, and drops any other. True
   /// for a light frame.
-  bool TakeLightAfterDark(const Push& push);
+  bool TakeLightAfterDark(Push& push);
   /// For a light frame whose dark is still to come. False when it is to go back early as well.
   bool WaitsForDark(bool alwaysWait = false) const;
   /// An empty `dark` stands for the pre-offset template.

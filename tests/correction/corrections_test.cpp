@@ -30,8 +30,8 @@ class Corrections : public MethodsTest {
 
   /// What the offset step makes of a frame of 1000; -1 when it lacks something.
   int Offset(ConstFrameView dark, bool alsoGain = false) {
-    Frame image = Flat(1000);
-    const ResultCode result = methods_.ApplyOffsetCalibration(image, dark, alsoGain);
+    Frame image = Flat(0);
+    const ResultCode result = methods_.ApplyOffsetCalibration(image, Flat(1000), dark, alsoGain);
     EXPECT_EQ(image, Flat(result == Ok ? image(0, 0) : 1000));
     return result == WrongState ? -1 : image(0, 0);
   }
@@ -86,7 +86,7 @@ TEST_F(Corrections, SaturationIsRecordedByTheGainStepUntilTheNextOffset) {
   const auto correct = [&](int y, int x) {
     Frame image = Flat(2299);
     image(y, x) = 2300;
-    ASSERT_EQ(methods_.ApplyOffsetCalibration(image, {}, true), Ok);
+    ASSERT_EQ(methods_.ApplyOffsetCalibration(image, image, {}, true), Ok);
   };
   LoadGain(2);
   correct(1, 2);

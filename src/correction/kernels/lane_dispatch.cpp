@@ -68,10 +68,12 @@ void ApplyGainParallel(const Lanes& lanes, PixelSpan dst, ConstPixelSpan src, Co
   });
 }
 
-void ApplyOffsetGainParallel(const Lanes& lanes, PixelSpan image, ConstPixelSpan offset,
-                             ConstPixelSpan gain, uint16_t target, Levels levels) {
-  RunInLanes(lanes, image.size(), [&](Chunk chunk) {
-    ApplyOffsetGainU16(chunk.Of(image), chunk.Of(offset), chunk.Of(gain), target, levels);
+void ApplyOffsetGainParallel(const Lanes& lanes, PixelSpan dst, ConstPixelSpan src,
+                             ConstPixelSpan offset, ConstPixelSpan gain, uint16_t target,
+                             Levels levels) {
+  RunInLanes(lanes, dst.size(), [&](Chunk chunk) {
+    ApplyOffsetGainU16(chunk.Of(dst), chunk.Of(src), chunk.Of(offset), chunk.Of(gain), target,
+                       levels);
   });
 }
 

@@ -53,8 +53,9 @@ void SubtractOffsetParallel(const Lanes& lanes, PixelSpan dst, ConstPixelSpan sr
 void ApplyGainParallel(const Lanes& lanes, PixelSpan dst, ConstPixelSpan src, ConstPixelSpan gain,
                        uint16_t target, Levels levels);
 
-void ApplyOffsetGainParallel(const Lanes& lanes, PixelSpan image, ConstPixelSpan offset,
-                             ConstPixelSpan gain, uint16_t target, Levels levels);
+void ApplyOffsetGainParallel(const Lanes& lanes, PixelSpan dst, ConstPixelSpan src,
+                             ConstPixelSpan offset, ConstPixelSpan gain, uint16_t target,
+                             Levels levels);
 
 void ApplyMultiPointGainParallel(const Lanes& lanes, PixelSpan image, const GainPoints& points,
                                  SegmentSearch search, Levels levels);

@@ -47,12 +47,12 @@ void ApplyGainU16(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan gain, uint16
   }
 }
 
-void ApplyOffsetGainU16(PixelSpan image, ConstPixelSpan offset, ConstPixelSpan gain,
-                        uint16_t target, Levels levels) {
+void ApplyOffsetGainU16(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan offset,
+                        ConstPixelSpan gain, uint16_t target, Levels levels) {
   const Point origin{levels.base, levels.base};
-  const size_t done = HasAvx2() ? avx2::ApplyGain(image, image, offset, gain, target, levels) : 0;
-  for (size_t i = done; i < image.size(); ++i) {
-    image[i] = Interpolate(image[i] - offset[i], origin, {gain[i], target}, levels);
+  const size_t done = HasAvx2() ? avx2::ApplyGain(dst, src, offset, gain, target, levels) : 0;
+  for (size_t i = done; i < dst.size(); ++i) {
+    dst[i] = Interpolate(src[i] - offset[i], origin, {gain[i], target}, levels);
   }
 }
 

@@ -63,10 +63,10 @@ void SubtractOffsetU16(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan offset,
 void ApplyGainU16(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan gain, uint16_t target,
                   Levels levels);
 
-/// ApplyGainU16 with image - offset in the place of src - base. Unlike in two passes, nothing is
+/// ApplyGainU16 with src - offset in the place of src - base. Unlike in two passes, nothing is
 /// limited in between.
-void ApplyOffsetGainU16(PixelSpan image, ConstPixelSpan offset, ConstPixelSpan gain,
-                        uint16_t target, Levels levels);
+void ApplyOffsetGainU16(PixelSpan dst, ConstPixelSpan src, ConstPixelSpan offset,
+                        ConstPixelSpan gain, uint16_t target, Levels levels);
 
 /// Maps each pixel along the polyline from (base, base) through its dose points. One point gives
 /// ApplyGainU16; with none the image stays as it is.

@@ -83,7 +83,7 @@ void CKivoCalibration::CompletePair(Push& push) {
 }
 
 void CKivoCalibration::SubtractDarkFromKeptLight(Push& push) {
-  frames_.work = frames_.light;
+  push.light = frames_.light;
   SubtractOffset(push, frames_.dark, CorrectionDoneFlags::PairedOffset);
 }
 

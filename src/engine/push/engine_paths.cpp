@@ -65,7 +65,7 @@ bool CCalibration::SubtractPairedOffset(Push& push) {
   if (lightWaiting_) {
     if (push.ghostTest) DumpGhostTestFrame(L"dark", frames_.ghost);
     lightWaiting_ = false;
-    if (!SeriesRuns()) frames_.work = frames_.light;
+    if (!SeriesRuns()) push.light = frames_.light;
     SubtractOffset(push, frames_.dark, CorrectionDoneFlags::PairedOffset);
     return true;
   }

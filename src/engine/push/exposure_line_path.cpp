@@ -61,8 +61,9 @@ bool CKivoCalibration::CarriesCoefficient(const Push& push) {
 }
 
 void CKivoCalibration::TakeExpLineFrame(const Push& push, const Acquisition& acquisition) {
-  if (push.info.type != ImageType::Light) return push.CopyTo(frames_.work);
-  TakeLightFrame(push);
+  push.CopyTo(frames_.work);
+  if (push.info.type != ImageType::Light) return;
+  KeepDefectSeriesFrame(push);
   KeepRawCopy(push);
   // Flags at this point mean that the detector has corrected the frame already.
   if (!acquisition.HasDynamicExpLine() || push.out.correctionFlags != 0) return;

@@ -60,8 +60,8 @@ ResultCode CKivoCalibration::ApplyMicrophonyCalibration(FrameView image, ConstFr
   return RunOptionalStep(L"microphony", [&] {
     if (dark.Empty()) dark = methods_->PreOffsetPlane();
     Require(!dark.Empty(), ResultCode::WrongState);
-    Frame copy(image);
-    DoOffsetCalibration(copy, dark, false);
+    Frame copy(size_);
+    DoOffsetCalibration(copy, image, dark, false);
     Require(methods_->HasDefectTemplate(), ResultCode::WrongState);
     Check(DoDefectCalibration(copy, PlainDefectRequest()));
 

@@ -9,8 +9,16 @@ void CCalibration::ExpectOtherOffsetModeThan(OffsetMode mode) const {
   if (offsetMode_ == mode) log_.alarm(L"Failed to push image...Wrong offset type.");
 }
 
-void CCalibration::TakeLightFrame(const Push& push) {
-  push.CopyTo(frames_.work);
+void CCalibration::TakeLightFrame(Push& push) {
+  if (offsetMode_ == OffsetMode::Template) {
+    push.light = push.image;
+  } else {
+    push.CopyTo(frames_.work);
+  }
+  KeepDefectSeriesFrame(push);
+}
+
+void CCalibration::KeepDefectSeriesFrame(const Push& push) {
   if (generationKind_ == GenerationKind::Defect) push.CopyTo(frames_.light);
 }
 
@@ -28,7 +36,7 @@ void CCalibration::KeepDarkFrame(const Push& push) {
   if (config_.Cfg_OdmlEnableWhenDark && !SeriesRuns()) ApplyOdMlFor(L"dark", {frames_.dark});
 }
 
-bool CCalibration::TakeLightAfterDark(const Push& push) {
+bool CCalibration::TakeLightAfterDark(Push& push) {
   if (push.info.type == ImageType::Dark) {
     KeepDarkFrame(push);
     log_.info(L"Push image...Acquired dark frame and wait for light frame.");
@@ -49,7 +57,8 @@ void CCalibration::SubtractOffset(Push& push, ConstFrameView dark, uint32_t done
                                   bool mayFuseGain) {
   const bool withGain = mayFuseGain && config_.Cfg_EnableDoOffsetWithGain && !SeriesRuns() &&
                         methods_->HasGainTemplate();
-  Check(DoOffsetCalibration(frames_.work, dark, withGain));
+  const ConstFrameView raw = push.light.Empty() ? frames_.work : push.light;
+  Check(DoOffsetCalibration(frames_.work, raw, dark, withGain));
   push.out.correctionFlags |= doneFlag | (withGain ? CorrectionDoneFlags::Gain : 0);
   push.offsetApplied = true;
   push.gainApplied = withGain;

@@ -30,11 +30,12 @@ ResultCode CCalibration::FailStep(const wchar_t* name) const {
   return ResultCode::InternalError;
 }
 
-ResultCode CCalibration::DoOffsetCalibration(FrameView image, ConstFrameView dark, bool withGain) {
+ResultCode CCalibration::DoOffsetCalibration(FrameView image, ConstFrameView raw,
+                                             ConstFrameView dark, bool withGain) {
   const wchar_t* name = withGain ? L"offset+gain" : L"offset";
   log_.debug(L"To apply %s calibration.", name);
   return RunStep(name, Stage::DoOffset,
-                 [&] { return methods_->ApplyOffsetCalibration(image, dark, withGain); });
+                 [&] { return methods_->ApplyOffsetCalibration(image, raw, dark, withGain); });
 }
 
 ResultCode CCalibration::DoGainCalibration(FrameView image) {

@@ -88,7 +88,7 @@ TEST(LaneDispatch, ResultsDoNotDependOnTheLanes) {
       },
       [&](Lanes l, PixelSpan p) { ApplyGainParallel(l, p, src, points.planes, 3000, levels); },
       [&](Lanes l, PixelSpan p) {
-        ApplyOffsetGainParallel(l, p, offset, points.planes, 3000, levels);
+        ApplyOffsetGainParallel(l, p, p, offset, points.planes, 3000, levels);
       },
       [&](Lanes l, PixelSpan p) { ApplyMultiPointGainParallel(l, p, points, {}, levels); },
       [&](Lanes l, PixelSpan p) { ClipPixelsParallel(l, p, src, 16, 5000); },

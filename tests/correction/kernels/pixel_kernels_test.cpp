@@ -64,7 +64,7 @@ TEST(GainKernel, ScalesAboutTheBase) {
 
 TEST(GainKernel, FusedPassDoesNotLimitInBetween) {
   Pixels image = Flat(100);
-  ApplyOffsetGainU16(image, Flat(250), Flat(2100), 1100, Levels(16, 100));
+  ApplyOffsetGainU16(image, image, Flat(250), Flat(2100), 1100, Levels(16, 100));
   EXPECT_EQ(image, Flat(25));  // Two passes would give 0, and then 50.
 }
 
@@ -143,7 +143,7 @@ TEST(PixelKernels, VectorFormsEqualTheScalarOnesAndNeverDivideByZero) {
         [&](PixelSpan p) { SubtractOffsetU16(p, p, offset, {}, levels); },
         [&](PixelSpan p) { SubtractOffsetU16(p, p, offset, planes, levels); },
         [&](PixelSpan p) { ApplyGainU16(p, p, planes, targets[0], levels); },
-        [&](PixelSpan p) { ApplyOffsetGainU16(p, offset, planes, targets[0], levels); },
+        [&](PixelSpan p) { ApplyOffsetGainU16(p, p, offset, planes, targets[0], levels); },
         [&](PixelSpan p) { ApplyMultiPointGainU16(p, points, SegmentSearch::ByTarget, levels); },
         [&](PixelSpan p) { ApplyMultiPointGainU16(p, points, SegmentSearch::ByGainValue, levels); },
         [&](PixelSpan p) { ClipPixelsU16(p, p, bits, targets[0]); },
