@@ -195,12 +195,16 @@ class CCalibration : public ICalibration {
   /// `path` throws.
   template <class Path>
   void RunPath(const Push& push, Path&& path) {
+    const bool awaited = lightWaiting_;
     try {
       if (path() == PathResult::Finished) OutputImage(true, frames_.work, push.out);
     } catch (...) {
-      FailPush(push);
+      FailPush(push, awaited);
     }
   }
+  /// For a frame whose push an exception has cut short: keeps it from shifting the pairs that
+  /// follow. `awaited` tells that a light frame was waiting when it came.
+  void BreakPair(ImageType type, bool awaited) noexcept;
   void OutputImage(bool good, Frame& frame, ImageInfo info) noexcept;
   bool StepImagesAllowed() const;
   void SaveStepImage(ConstFrameView image, const wchar_t* tag, ImageType type) const noexcept;
@@ -347,6 +351,8 @@ class CCalibration : public ICalibration {
   // From frame to frame.
   /// A light frame waits for its dark partner.
   bool lightWaiting_ = false;
+  /// The last light frame was not kept, so `frames_.light` shows an earlier exposure.
+  bool lightLost_ = false;
   /// Of the last pushed frame; -1 for none.
   struct Exposure {
     int line = -1;
@@ -424,7 +430,7 @@ class CCalibration : public ICalibration {
   std::optional<PathResult> PushSpecialFrame(const Push& push);
   PathResult RouteFrame(Push& push);
   /// To be called while an exception is being handled.
-  void FailPush(const Push& push) noexcept;
+  void FailPush(const Push& push, bool awaited) noexcept;
   void FinishWorkFrame(ImageType type);
   void CompleteInfo(ConstFrameView image, ImageInfo& info);
   void FillMeans(ConstFrameView image, ImageInfo& info) const;
@@ -447,6 +453,8 @@ class CCalibration : public ICalibration {
   bool SuppressesGrid(const Push& push) const;
   void ClipRawSaturation(const Push& push);
   void ApplyDefectStep(Push& push);
+  /// A repair that the frame can do without, unless it was left half done for lack of memory.
+  void TryDefectCalibration();
   void Restore(const Push& push);
   void ApplyClippingStep(const Push& push);
 

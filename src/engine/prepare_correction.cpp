@@ -94,6 +94,9 @@ void CCalibration::PrepareOdMl() {
   const OdMlSetUpResult result =
       SetUpOdMlModule({inner.Width(), inner.Height()}, config_.odMlParams);
   if (result != OdMlSetUpResult::Ready) log_.warn(L"Failed to set up OD_ML...(%d)", result);
+  // Settings that do not fit leave the filter off every time; a lack of memory would do so by
+  // chance.
+  Require(result != OdMlSetUpResult::OutOfMemory, ResultCode::InternalError);
 }
 
 void CCalibration::LoadTemplates(uint32_t option, LoadedByCall& loaded) {

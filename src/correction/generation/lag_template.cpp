@@ -26,14 +26,17 @@ std::vector<double> MeasureStep(const ExpLineGainFrame& frame, const ExpLineGain
   return EstimateLagBlockRatios(normalised, frame.expLine);
 }
 
-/// Replaces the ratios of one row by the straight line through them, minus 1.
-void SmoothAcrossBlocks(std::span<double> ratios) {
-  std::vector<double> blocks(ratios.size());
+/// Replaces the ratios of each row by the straight line through them, minus 1.
+void SmoothAcrossBlocks(ImageView<double> table) {
+  std::vector<double> blocks(table.Width());
   std::iota(blocks.begin(), blocks.end(), 0.0);
   CPolyFit line;
-  line.Fit(blocks, ratios, 1);
-  const std::span<const double> d = line.Coefficients();
-  std::ranges::transform(blocks, ratios.begin(), [&](double b) { return d[0] + d[1] * b - 1.0; });
+  for (int r = 0; r < table.Height(); ++r) {
+    const std::span<double> ratios = table.Row(r);
+    line.Fit(blocks, ratios, 1);
+    const std::span<const double> d = line.Coefficients();
+    std::ranges::transform(blocks, ratios.begin(), [&](double b) { return d[0] + d[1] * b - 1.0; });
+  }
 }
 
 float RowMean(ConstFrameView frame, int y) {
@@ -77,7 +80,7 @@ Image<double> FitLagTable(LagFrames frames, LagLevels levels, double factor) {
     const std::span<const double> c = parabola.Coefficients();
     for (int r = 0; r < table.Height(); ++r) table(r, block) = c[2] * (r * r) + c[1] * r + c[0];
   }
-  for (int r = 0; r < table.Height(); ++r) SmoothAcrossBlocks(table.Row(r));
+  SmoothAcrossBlocks(table);
   for (double& coefficient : table.Pixels()) coefficient *= factor;
   return table;
 }
@@ -88,7 +91,7 @@ Frame ComposeFlatFrame(LagFrames frames, LagLevels levels, const LagModel& model
   for (int pair = 0; pair < kPairCount; ++pair) {
     const ExpLineGainFrame& frame = frames[2 * pair + 1];
     std::vector<double> step = MeasureStep(frame, frames[2 * pair], levels);
-    SmoothAcrossBlocks(step);
+    SmoothAcrossBlocks({step.data(), Size{static_cast<int>(step.size()), 1}});
     Frame corrected = frame.pixels;
     ApplyLagCorrection(corrected, frame.expLine, step, model);
     for (const int seamRow : {frame.expLine - 1, frame.expLine}) {

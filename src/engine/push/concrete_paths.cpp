@@ -13,7 +13,10 @@ void CKivoCalibration::PushImage(uint16_t* image, uint32_t bytes, ImageInfo* inf
   }
   bool continuous = false;
   const ResultCode asked = Attempt([&] { continuous = IsContinuous(); });
-  if (asked != ResultCode::Ok) return Refuse(asked, image, bytes, info);
+  if (asked != ResultCode::Ok) {
+    if (info != nullptr) BreakPair(info->type, lightWaiting_);
+    return Refuse(asked, image, bytes, info);
+  }
   if (continuous) return CCalibration::PushImage(image, bytes, info);
 
   if (std::optional<Push> push = Admit(image, bytes, info)) {
@@ -72,6 +75,7 @@ CCalibration::PathResult CKivoCalibration::PushImageOfDefaultOffset(Push& push) 
 
 void CKivoCalibration::BeginPair() {
   lightWaiting_ = true;
+  lightLost_ = false;
   frames_.light = frames_.work;
 }
 
@@ -83,6 +87,7 @@ void CKivoCalibration::CompletePair(Push& push) {
 }
 
 void CKivoCalibration::SubtractDarkFromKeptLight(Push& push) {
+  if (lightLost_) Check(FailStep(L"offset"));
   push.light = frames_.light;
   SubtractOffset(push, frames_.dark, CorrectionDoneFlags::PairedOffset);
 }
@@ -117,6 +122,7 @@ CCalibration::PathResult CKivoCalibration::PushImageOfLightDarkOffset(Push& push
 bool CKivoCalibration::TakeLightOfPair(Push& push) {
   push.CopyTo(frames_.work);
   push.CopyTo(frames_.light);
+  lightLost_ = false;
   KeepRawCopy(push);
   const bool paired = offsetMode_ == OffsetMode::Paired;
   if (paired || (SeriesRuns() && offsetMode_ == OffsetMode::None)) {

@@ -16,7 +16,15 @@ ResultCode CKivoCalibration::ApplyTavikCalibration(FrameView image) {
 template <class Step>
 ResultCode CKivoCalibration::RunOptionalStep(const wchar_t* name, Step&& step) {
   log_.debug(L"To apply %s calibration.", name);
-  if (Attempt(step) != ResultCode::Ok) return FailStep(name);
+  try {
+    step();
+  } catch (const Failure&) {
+    return FailStep(name);
+  } catch (...) {
+    // The step could have run, so a frame without it is not a good one.
+    FailStep(name);
+    throw;
+  }
   log_.debug(L"Applied %s calibration.", name);
   return ResultCode::Ok;
 }

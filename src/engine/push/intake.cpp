@@ -94,13 +94,22 @@ void CCalibration::BeginPush(Push& push, CLog::Level level) const {
   if (push.stepImages) SaveStepImage(push.image, L"push", push.info.type);
 }
 
-void CCalibration::FailPush(const Push& push) noexcept {
+void CCalibration::BreakPair(ImageType type, bool awaited) noexcept {
+  if (awaited || type == ImageType::ExposureLine) {
+    lightWaiting_ = false;
+  } else if (type == ImageType::Light) {
+    lightLost_ = true;
+  }
+}
+
+void CCalibration::FailPush(const Push& push, bool awaited) noexcept {
   try {
     throw;
   } catch (const Failure&) {
     // The step has said why.
   } catch (...) {
     log_.alarm(kExceptionInPush);
+    BreakPair(push.info.type, awaited);
   }
   OutputImage(false, frames_.work, push.out);
 }

@@ -78,9 +78,14 @@ bool CCalibration::FeedsSeries() const {
   return generationKind_ == GenerationKind::Gain || generationKind_ == GenerationKind::Defect;
 }
 
+void CCalibration::TryDefectCalibration() {
+  const ResultCode result = DoDefectCalibration(frames_.work, PlainDefectRequest());
+  Require(result != ResultCode::OutOfResources, result);
+}
+
 CCalibration::PathResult CCalibration::FinishSeriesFrame(bool hasDisturbedRows) {
   // This fails when there is neither a template nor a row to mark, and the frame is none the worse.
-  if (hasDisturbedRows) DoDefectCalibration(frames_.work, PlainDefectRequest());
+  if (hasDisturbedRows) TryDefectCalibration();
   log_.info(L"Push image...Acquired frame of gain/defect template.");
   return PathResult::Finished;
 }
@@ -143,7 +148,7 @@ void CCalibration::Restore(const Push& push) {
   if (SuppressesGrid(push)) {
     SuppressGridLines(frames_.work);
     // The first repair mixed rows of different grid phases; now its sources are clean.
-    if (methods_->HasDefectTemplate()) DoDefectCalibration(frames_.work, PlainDefectRequest());
+    if (methods_->HasDefectTemplate()) TryDefectCalibration();
   }
   if (config_.Cfg_EnableOdml && push.out.type != ImageType::PreviewInformation) {
     log_.info(L"OD_ML.");
