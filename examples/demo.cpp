@@ -102,7 +102,7 @@ class Demo {
     wchar_t path[kPathCapacity];
     Check(host_->RetrieveDefectTemplatePath(path));
     std::string map(kPixelCount, '\0');
-    std::ifstream(fs::path(path), std::ios::binary)
+    std::ifstream(FromLibraryPath(path), std::ios::binary)
         .seekg(kFirstPayload)
         .read(map.data(), kPixelCount);
     return map;

@@ -1,7 +1,7 @@
 #include "host.h"
 
 #include <stdexcept>
-#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace demo {
@@ -12,6 +12,17 @@ void Check(ResultCode result) {
   if (result == ResultCode::Ok) return;
   throw std::runtime_error("the library answered " + std::to_string(static_cast<int>(result)) +
                            "; see calibration.log");
+}
+
+using WideUnit = std::conditional_t<sizeof(wchar_t) == 2, char16_t, char32_t>;
+
+std::wstring ToLibraryPath(const std::filesystem::path& path) {
+  const std::basic_string<WideUnit> units = path.string<WideUnit>();
+  return {units.begin(), units.end()};
+}
+
+std::filesystem::path FromLibraryPath(std::wstring_view path) {
+  return std::basic_string<WideUnit>(path.begin(), path.end());
 }
 
 Host::Host()
@@ -26,7 +37,7 @@ Host::Host()
 void Host::Initialize(const std::filesystem::path& workFolder) {
   constexpr uint32_t kLogFromInfo = 1;
   Check(calibration_->Initialize(this, kWidth, kHeight, kWidth, kHeight,
-                                 workFolder.wstring().c_str(), nullptr, kLogFromInfo));
+                                 ToLibraryPath(workFolder).c_str(), nullptr, kLogFromInfo));
 }
 
 void Host::Prepare(uint32_t option) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "panel.h"
 
@@ -14,6 +16,11 @@ namespace demo {
 
 /// Throws unless `result` is Ok.
 void Check(fpdcalib::ResultCode result);
+
+/// The library's paths are UTF-16 on Windows and UTF-32 elsewhere. The standard library's own
+/// conversions for wchar_t are of no use on Linux, where they throw on all but ASCII.
+std::wstring ToLibraryPath(const std::filesystem::path& path);
+std::filesystem::path FromLibraryPath(std::wstring_view path);
 
 class Host final : private fpdcalib::ICalibrationHost {
  public:
