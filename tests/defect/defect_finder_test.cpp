@@ -184,10 +184,11 @@ TEST(DefectFinder, DumpsNormalisedFrames) {
   EXPECT_EQ(series.folder.Read(L"dftgain/1.raw"), BytesOf(light(602, 225)));
 }
 
-TEST(DefectFinder, RoundsLikeTheStandardLibrary) {
+TEST(DefectFinder, RoundsHalvesUpAndNothingBelowThem) {
   for (const float half : {-0.5F, 0.5F, 1.5F, 2.5F, 1023.5F, 65534.5F, 65535.5F, 1e20F}) {
     for (const float value : {std::nextafter(half, 0.0F), half, std::nextafter(half, 1e30F)}) {
-      EXPECT_EQ(RoundToPixel(value), std::clamp(std::round(value), 0.0F, 65535.0F)) << value;
+      // Not std::round: MinGW's takes the float below 0.5 to 1.
+      EXPECT_EQ(RoundToPixel(value), std::clamp(std::floor(value + 0.5), 0.0, 65535.0)) << value;
     }
   }
 }

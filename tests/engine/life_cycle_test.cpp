@@ -112,7 +112,7 @@ TEST(LifeCycle, AFailedSetSizeTakesTheObjectOutOfServiceUntilOneSucceeds) {
 TEST(LifeCycle, SwitchSubsetUnloadsTheTemplatesAndTurnsToTheOtherFolder) {
   Panel panel;
   panel.Start(CorrectOption::Gain);
-  ASSERT_EQ(panel->SwitchSubset(L"a/b/"), Ok);
+  ASSERT_EQ(panel->SwitchSubset(L"a\\b\\"), Ok);
   EXPECT_EQ(panel.Correct(1500), (Flat{1500, 0}));
   wchar_t path[kPathCapacity];
   ASSERT_EQ(panel->RetrieveGainTemplatePath(path), Ok);
