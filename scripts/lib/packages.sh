@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need Debian packages.
 
-# What configuring and building any preset of the host needs.
+# What the library needs, and what configuring and building any preset of the host does.
+readonly LIBRARY_PACKAGES=(g++ cmake libboost-thread-dev libboost-filesystem-dev libfftw3-dev)
 # shellcheck disable=SC2034
-readonly BUILD_PACKAGES=(g++ cmake ninja-build libboost-thread-dev libboost-filesystem-dev
-  libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev locales)
+readonly BUILD_PACKAGES=("${LIBRARY_PACKAGES[@]}" ninja-build libgtest-dev libgmock-dev
+  libbenchmark-dev libstb-dev locales)
 
 # install_packages PACKAGE...
 #
