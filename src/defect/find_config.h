@@ -140,8 +140,7 @@ struct DefectFindConfig {
   MapView pixelMap;
   /// The mean gain image of the highest dose: one plane, two for `dualFrame`, none if not wanted.
   std::vector<uint16_t> gainByDefect;
-  /// Pixels newly marked by step `index % 12` of pass `index / 12`. A test that refused its
-  /// settings counts -1.
+  /// Pixels newly marked by step `index % 12` of pass `index / 12`.
   std::array<int32_t, kPassCount * kStepsPerPass> stepCount{};
   /// The last frame in which that step marked more pixels than a row has.
   std::array<int32_t, kPassCount * kStepsPerPass> stepFrame{};

@@ -79,28 +79,37 @@ TEST(DefectFinder, EachMethodFindsItsKindsOfDefectAndNothingElse) {
   }
 }
 
-TEST(DefectFinder, RunsEachBlockStepOncePerFrameOrDose) {
-  // Blocks of one pixel are refused, so each counter ends at minus the number of its runs.
-  SimulatedSeries series({9, 8}, 2, 3);  // An odd width has no quadrants.
-  StoreFlat(series, {5000, 9000, 9000, 9000});
+TEST(DefectFinder, EachStepCountsTheOutliersOfAllItsFrames) {
+  // Each of the four flat pairs has one outlier of its own in light and one in dark.
+  constexpr Size kSize{24, 24};
+  SimulatedSeries series(kSize, 2, 3);
+  for (int number = 1; number <= 4; ++number) {
+    Frame light(kSize, number == 1 ? 5000 : 9000);
+    Frame dark(kSize, 1000);
+    light(number, 10) += 500;
+    light(number, 15) += 500;
+    dark(number, 15) += 500;
+    series.Store(number, light, dark);
+  }
   const std::pair<int, std::map<int, int>> cases[] = {
-      {0, {{4, 1}, {5, 2}, {16, 1}, {17, 2}}},
-      {1, {{5, 2}, {6, 4}, {17, 2}, {19, 4}}},
-      {2, {{4, 1}, {5, 2}, {16, 1}, {17, 2}, {20, 4}}},
-      {5, {{5, 2}, {6, 4}, {7, 4}, {17, 2}, {19, 4}}},
-      {8, {{3, 1}, {4, 1}, {5, 1}, {8, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 3}}},
-      {10, {{5, 2}, {6, 4}, {17, 2}, {19, 4}, {20, 4}}},
-      {-1, {{5, 2}, {17, 2}}},
+      {0, {{3, 3}, {4, 3}, {5, 1}, {15, 3}, {16, 3}, {17, 1}}},
+      {1, {{5, 4}, {6, 4}, {19, 4}}},
+      {2, {{3, 3}, {4, 3}, {5, 1}, {16, 3}, {17, 1}, {20, 4}}},
+      {5, {{6, 4}, {7, 4}, {19, 4}}},
+      {8, {{3, 1}, {4, 1}, {15, 1}}},  // Without a segment length its line test is rejected.
+      {10, {{5, 4}, {6, 4}, {19, 4}, {20, 4}}},
+      {-1, {{5, 4}, {17, 4}}},
   };
+  const std::string noNoiseIsGood =
+      "Cfg_StdWeakCut1Min=0\nCfg_StdWeakCut1Min2=0\nCfg_StdWeakCut2Min=0\nCfg_StdWeakCut2Min2=0\n";
   for (const auto& [method, expected] : cases) {
-    series.Configure(Method(method) + "Cfg_GridLength=1\nCfg_GridMinLength=1\n");
-    series.record.layouts[kWeakCut6Layout].gridLength = {1, 1};
-    ASSERT_EQ(series.Find(), FindResult::Ok);
-    std::map<int, int> runs;
+    ASSERT_EQ(series.Find(Method(method) + (method == 8 ? "" : noNoiseIsGood)), FindResult::Ok);
+    std::map<int, int> counts;
     for (int step = 0; step < std::ssize(series.record.stepCount); ++step) {
-      if (series.record.stepCount[step] < 0) runs[step] = -series.record.stepCount[step];
+      if (series.record.stepCount[step] != 0) counts[step] = series.record.stepCount[step];
     }
-    EXPECT_EQ(runs, expected) << method;
+    counts.erase(11);  // The key mean.
+    EXPECT_EQ(counts, expected) << method;
   }
 }
 

@@ -41,6 +41,7 @@ CPass CPass::Into(MapView map) const {
 }
 
 void CPass::Count(Step step, int frameNumber, int marked) const {
+  if (marked < 0) return;
   const int counter = index_ * kStepsPerPass + static_cast<int>(step);
   cfg_.stepCount[counter] = SaturateCast<int32_t>(int64_t{cfg_.stepCount[counter]} + marked);
   if (marked > map_.Width()) cfg_.stepFrame[counter] = frameNumber;

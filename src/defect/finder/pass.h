@@ -49,7 +49,7 @@ class CPass {
   /// The same pass, marking into another map.
   CPass Into(MapView map) const;
 
-  /// Books the result of a test.
+  /// Books the result of a test. A negative one is a rejection, which has marked nothing.
   void Count(Step step, int frameNumber, int marked) const;
 
   /// The factors of the keys numbered `number`, for this pass and for the first.
