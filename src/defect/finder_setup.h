@@ -29,7 +29,7 @@ struct DefectRunInput {
   int framesOfHighestDose = 0;
   bool dualFrameProduct = false;
   bool pairedDefectFrames = false;
-  /// The offset type is dark-first, or the acquisition mode is 5 with sub-mode 3.
+  /// The offset type is dark-first, or the exposure-line sub-mode is DynamicInterleaved.
   bool darkFirst = false;
   bool debugOutput = false;
   DroppedLines dropped = {};

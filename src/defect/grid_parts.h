@@ -13,9 +13,9 @@ namespace fpdcalib {
 /// The panel's read-out geometry, which stands in for grid lengths below 1, and what selects a
 /// group of "defect_grid.ini".
 struct GridPartsInput {
-  Size panelSize = {};      ///< Host attributes 1003 and 1004.
-  Size chipSize = {};       ///< 1014 and 1016: columns and rows per read-out chip.
-  int partialChipRows = 0;  ///< 1017.
+  Size panelSize = {};      ///< Of the whole sensor.
+  Size chipSize = {};       ///< Columns of a read-out block, rows of a gate band.
+  int partialChipRows = 0;  ///< Rows of an incomplete gate band at the edge.
   int roiX = 0;
   int roiY = 0;
   std::wstring workDir = {};  ///< Ends in a separator.
