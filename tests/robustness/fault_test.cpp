@@ -32,6 +32,7 @@ struct Stage {
 };
 
 const Stage kStart{"start", &Rig::Destroy, &Rig::Initialize, &Rig::PrepareAndTakeImage};
+const Stage kReload{"reload", {}, &Rig::ReadConfigurationAgain, &Rig::PrepareAndTakeImage};
 const Stage kDarks{"darks", {}, &Rig::CollectDarks, &Rig::GeneratePreOffset, {L"_2000.off"}};
 const Stage kPreOffset{"pre-offset template", {}, &Rig::GeneratePreOffset};
 const Stage kFlatFields{"flat fields", {}, &Rig::CollectFlatFields, &Rig::GenerateGain, {L".raw"}};
@@ -216,7 +217,7 @@ std::vector<Tour> Tours() {
       {kAllocationFails, kMemoryRunsOut, kThreadFails, kHostThrows, kFileStepFails});
   add(kTripleDarkPanel, {&kStart, &kDarks, &kPreOffset, &kFlatFields, &kImage},
       {kAllocationFails, kMemoryRunsOut, kHostThrows, kFileStepFails});
-  add(kExposureLinePanel, {&kDarks, &kPreOffset, &kFlatFields, &kImage},
+  add(kExposureLinePanel, {&kReload, &kDarks, &kPreOffset, &kFlatFields, &kImage},
       {kAllocationFails, kHostThrows, kFileStepFails});
   add(kLagPanel, {&kGain, &kImage}, {kAllocationFails, kFileStepFails});
   return tours;

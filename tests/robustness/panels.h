@@ -50,7 +50,7 @@ inline const Panel kIntervalPanel{
                 "Cfg_FindMethod=8\nCfg_EnablePreGridPartition=1\n"
                 "Cfg_DefectMethod=2\nCfg_EnableDefectDetailCoordinates=1\n"
                 "[gain]\nCfg_CalcGainValueMethod=2",
-    .gridMode = 14};
+    .gridMode = 2};
 
 inline const Panel kDarkFirstPanel{
     .name = "DarkFirst",
@@ -75,7 +75,7 @@ inline const Panel kTripleDarkPanel{
     .calibIni = kFirstDoseCuts +
                 "Cfg_FindMethod=6\nCfg_EnableMarkDefectReferences=0\n"
                 "[clipping]\nCfg_ClippingMethod=1",
-    .gridMode = 2};
+    .gridMode = 14};
 
 inline const Panel kLagPanel{
     .name = "Lag",

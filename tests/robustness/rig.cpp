@@ -30,6 +30,8 @@ Cfg_FramesOfHighestDose=2
 Cfg_StdHardCut1Min=500
 Cfg_StdHardCut1Min2=500
 Cfg_MaxBadPointsInLinePercent=50
+Cfg_ClusterDftWndRadius=1
+Cfg_ClusterDftRangeRadius=4
 [od-ml]
 Cfg_OdmlPF_1=4
 Cfg_OdmlPF_2=4
@@ -79,6 +81,13 @@ void Rig::Initialize() {
        height, workDir_.c_str(), L"", logLevel);
 }
 
+void Rig::ReadConfigurationAgain() {
+  const auto [width, height] = panel_.size;
+  Abort();
+  Call(&ICalibration::SetSize, width, height, 0, 0, width, height);
+  Call(&ICalibration::SwitchSubset, L"Default");
+}
+
 void Rig::Abort() {
   const InLibrary inside;
   detector_->Abort();
@@ -98,6 +107,7 @@ void Rig::CollectDarks() {
 void Rig::CollectFlatFields() {
   PrepareCorrection(panel_.offsetOption);
   Call(&ICalibration::PrepareGainTemplate);
+  Call(&ICalibration::ClearDosePoint, 0);
   const bool lag = detector_.host[Attr::ExpLineSubMode] == ExpLineSubMode::Lag;
   for (int index = 0; index < (lag ? kLagFrameCount : 2); ++index) {
     Expose(8000 + index, lag ? kLagEdgeRows + index * (kLagLineSpacing + 1) : 4);

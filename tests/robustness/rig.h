@@ -29,6 +29,7 @@ class Rig final : private ICalibrationHost {
   void Destroy();
   /// Creates the object too, unless there is one.
   void Initialize();
+  void ReadConfigurationAgain();
   void CollectDarks();
   void GeneratePreOffset() { Call(&ICalibration::GeneratePreOffsetTemplate); }
   void CollectFlatFields();
