@@ -9,11 +9,13 @@ namespace fpdcalib::test {
 /// class, with its own ghost correction, and the steps that nothing calls are public.
 class OpenEngine : public CKivoCalibration {
  public:
-  /// Takes the place of the detector's object, which must not be initialised yet.
+  /// Takes the place of the detector's object, which must not be initialised yet. The factory's
+  /// `DestroyFpdCalibrationObj` leaves objects of other classes alone, so this one is deleted here.
   static OpenEngine& InstallIn(Detector& detector) {
     auto engine = std::make_unique<OpenEngine>();
     OpenEngine& installed = *engine;
-    detector.calibration.reset(engine.release());
+    detector.calibration = decltype(detector.calibration)(
+        engine.release(), [](ICalibration* object) { delete object; });
     return installed;
   }
 
