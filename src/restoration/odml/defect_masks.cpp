@@ -9,7 +9,8 @@ namespace fpdcalib::odml {
 namespace {
 
 constexpr int kOpeningThreads = 6;
-constexpr int kClosingThreads = 2;
+constexpr int kDilationThreadsOfClosing = 1;  // the calling thread
+constexpr int kErosionThreadsOfClosing = 2;
 
 void MarkWholePairs(std::span<uint8_t> marks) {
   for (size_t i = 0; i + 1 < marks.size(); i += 2) {
@@ -33,8 +34,10 @@ void FilterOdMlDefectMasks(const CMirror& mirror, const MaskFilter& filter, MapV
   fill(mask, kOpeningThreads, [&](CMorphology& m, int y) { return m.DilateRow(scratch, y); });
   if (filter.closing) {
     // Marks come in whole windows by now, so spreading from their mirror images would add nothing.
-    fill(scratch, kClosingThreads, [&](CMorphology& m, int y) { return m.DilateRow(mask, y); });
-    fill(mask, kClosingThreads, [&](CMorphology& m, int y) { return m.ErodeRow(scratch, y); });
+    fill(scratch, kDilationThreadsOfClosing,
+         [&](CMorphology& m, int y) { return m.DilateRow(mask, y); });
+    fill(mask, kErosionThreadsOfClosing,
+         [&](CMorphology& m, int y) { return m.ErodeRow(scratch, y); });
   }
   if (filter.pairs) MarkWholePairs(mask.Pixels());
 }
