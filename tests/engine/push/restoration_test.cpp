@@ -42,6 +42,20 @@ TEST_F(OdMlStep, FiltersInsideTheMarginsAllButEarlyPreviews) {
   EXPECT_EQ(LineLevel(), 2200) << "taken for saturated";
 }
 
+TEST_F(OdMlStep, FiltersInsideTheMarginsOnceAReloadSwitchesItOn) {
+  panel.host[Attr::DummyLeft] = 2;
+  constexpr char kUpdate[] = "[else]\nCfg_EnableUpdateIni=1\n";
+  panel.Start(0, kUpdate);
+  EXPECT_EQ(LineLevel(), 2300);
+
+  panel.folder.Write(L"calib.ini", std::string(kUpdate) + kIni);
+  ASSERT_EQ(panel->SwitchSubset(nullptr), ResultCode::Ok);
+  ASSERT_EQ(panel.Prepare(0), ResultCode::Ok);
+  const Frame back = panel.Corrected(Lined(panel.size));
+  for (const int x : {0, 1}) EXPECT_EQ(back(kLineRow, x), 2300);
+  for (const int x : {2, 100, 263}) EXPECT_NEAR(back(kLineRow, x), 2000, 10);
+}
+
 TEST_F(OdMlStep, FiltersAKeptDarkFrameOnRequest) {
   panel.UseSecondPreparation();
   panel.host[Attr::DebugWord] = DebugWord::Details;
