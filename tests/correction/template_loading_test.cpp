@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "correction/methods_fixture.h"
 #include "support/fake_system.h"
@@ -27,6 +30,15 @@ Map Marked(Size size, std::initializer_list<std::pair<int, int>> pixels) {
   Map map(size);
   for (const auto& [y, x] : pixels) map(y, x) = kMarked;
   return map;
+}
+
+/// A defect template whose pixel map is one byte shorter than its size promises.
+void WriteShortDefectTemplate(const std::wstring& path, const Map& map) {
+  CDefectTemplateFile file;
+  RequireOk(file.Init(map, std::vector<uint8_t>(map.Height()), std::vector<uint8_t>(map.Width())));
+  const std::span<const std::byte> bytes = map.Bytes();
+  file.GetBlocks()[0] = CDataBlock(bytes.first(bytes.size() - 1));
+  RequireOk(file.SaveKeepTime(path));
 }
 
 class TemplateLoading : public MethodsTest {
@@ -158,6 +170,26 @@ TEST_F(TemplateLoading, FindsLinesAfterMergingAndOutsideTheChamfer) {
   EXPECT_EQ(Loaded().pixelMap, expected);
   EXPECT_EQ(Loaded().rowFlags[0], 0);
   EXPECT_EQ(Loaded().rowFlags[1], kMarked);
+}
+
+TEST_F(TemplateLoading, ADefectMapShorterThanItsHeaderIsNeverRead) {
+  Prepare(FullFrame(kSize));
+  WriteShortDefectTemplate(defectPath_, Marked(kSize, {{4, 4}}));
+  EXPECT_EQ(methods_.LoadDefectTemplate(true), TemplateUnusable);
+  EXPECT_FALSE(methods_.HasDefectTemplate());
+  std::wstring path = defectPath_;
+  uint32_t count = 0;
+  EXPECT_EQ(methods_.MergeDefectTemplates(path, folder_.Path(), count), TemplateUnusable);
+
+  WriteDefectTemplate(defectPath_, Marked(kSize, {{4, 4}}));
+  WriteShortDefectTemplate(InDefault(L"factory_defect_80x60.dft"), Marked(kSize, {{5, 5}}));
+  MissingOverlays missing;
+  ASSERT_EQ(methods_.LoadDefectTemplate(true, &missing), Ok);
+  EXPECT_TRUE(missing.factory);
+  EXPECT_EQ(Loaded().pixelMap, Marked(kSize, {{4, 4}}));
+  ASSERT_EQ(methods_.MergeDefectTemplates(path, folder_.Path(), count), Ok);
+  EXPECT_EQ(count, 1U);
+  EXPECT_EQ(path, defectPath_) << "nothing was merged";
 }
 
 TEST_F(TemplateLoading, MergeWritesTheSumToAFileOfItsOwn) {
