@@ -90,6 +90,15 @@ TEST(FinderSetup, MapsMarginsAndKeyAreaIntoTheReducedBinnedFrame) {
   series.run.darkFirst = true;
   series.Configure(keys);
   EXPECT_EQ(record.TestMargins(kWeakCut6Layout), (Margins{7, 1, 2, 1}));
+
+  // Only a panel without dummy lines is full-field; its edges are mapped like the other lines.
+  series.config.dummyRect = {};
+  series.Configure(keys + "Cfg_FullFieldEdgeLeft=3\nCfg_FullFieldEdgeBottom=8\n");
+  EXPECT_TRUE(record.fullField);
+  EXPECT_EQ(record.adjustedFullFieldEdge, (Margins{2, 0, 0, 4}));
+  series.config.Cfg_EnableFullField = false;
+  series.Configure(keys);
+  EXPECT_FALSE(record.fullField);
 }
 
 class GridParts : public testing::Test {
