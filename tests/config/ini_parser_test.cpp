@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <limits>
 
 #include "config/numbers.h"
+#include "platform/file.h"
 #include "support/fake_system.h"
 #include "support/temp_folder.h"
 
@@ -121,6 +123,21 @@ TEST(WriteIniValue, ReportsAFailureAndKeepsTheFile) {
   FakeSystem system;
   system.FillDisk();
   EXPECT_FALSE(WriteIniValue(L"params", L"new", L"2", folder.Path(L"rec.ini")));
+  EXPECT_EQ(folder.Read(L"rec.ini"), "[params]\nold=1\n");
+  EXPECT_EQ(folder.List(), std::set<std::string>{"rec.ini"});
+}
+
+TEST(WriteIniValue, LeavesAFileAloneThatItCannotRead) {
+  const TempFolder folder;
+  folder.Write(L"rec.ini", "[params]\nold=1\n");
+  const std::filesystem::path path = ToStdPath(folder.Path(L"rec.ini"));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  if (ReadWholeFile(folder.Path(L"rec.ini"))) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "This user reads files without read permission";
+  }
+  EXPECT_FALSE(WriteIniValue(L"params", L"new", L"2", folder.Path(L"rec.ini")));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   EXPECT_EQ(folder.Read(L"rec.ini"), "[params]\nold=1\n");
   EXPECT_EQ(folder.List(), std::set<std::string>{"rec.ini"});
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,25 @@ TEST_F(TemplateFile, AFailedSaveKeepsTheOldFile) {
   system.failFileStep = nullptr;
   file.GetBlocks().resize(65536);
   EXPECT_EQ(file.Save(path_, true), WriteFailed);
+}
+
+TEST_F(TemplateFile, APayloadBeyondTheDataSizeIsRefusedBeforeAnyWrite) {
+  folder_.Write(L"file", "old");
+  CCommonTemplateFile file(kOffsetTypeName);
+  // The 16 bytes of the block header take the data size to 2^32. The pages are never touched.
+  std::optional<CDataBlock> huge;
+  try {
+    huge = CDataBlock::Uninitialized(size_t{UINT32_MAX} - 15);
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "No address space for 4 GiB";
+  }
+  ASSERT_EQ(file.SetData({1, 1}, std::move(*huge)), Ok);
+  FakeSystem system;
+  bool touched = false;
+  system.failFileStep = [&](CInterceptor::FileStep, const std::wstring&) { return touched = true; };
+  EXPECT_EQ(file.Save(path_, false), WriteFailed);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(folder_.Read(L"file"), "old");
 }
 
 TEST_F(TemplateFile, HeaderTextsStayWithinTheirFields) {
