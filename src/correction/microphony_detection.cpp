@@ -84,11 +84,13 @@ double MeanOfThree(const std::vector<T>& values, int first) {
 }
 
 bool HasSigmaPeak(const std::vector<float>& sigma, int y) {
+  double around = 0;
   for (int other = y - kNeighbours; other <= y + kNeighbours; ++other) {
-    if (other != y && sigma[y] <= sigma[other]) return false;
+    if (other == y) continue;
+    if (sigma[y] <= sigma[other]) return false;
+    around += sigma[other];
   }
-  const double around = (MeanOfThree(sigma, y - kNeighbours) + MeanOfThree(sigma, y + 1)) / 2;
-  return sigma[y] - around > 0.95;
+  return sigma[y] - around / (2 * kNeighbours) > 0.95;
 }
 
 /// Where the level does not rise across the row, the noise must: else it is an edge in the image.
