@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "correction/cluster/basic_cluster_defect.h"
+#include "correction/repair/defect_corrector.h"
 #include "support/fake_system.h"
 #include "support/frames.h"
 
@@ -273,6 +274,63 @@ TEST(ClusterRepair, AnySettingsChangeOnlyDefectsAndAgreeWithTheScalarSearch) {
     const Frame goodPixels = MakeImage(
         size, [&](int y, int x) { return map(y, x) != 0 ? frame(y, x) : repaired(y, x); });
     ASSERT_EQ(goodPixels, frame) << "run " << run;
+  }
+}
+
+// The defect step hands the radii to both correctors, and the size classes to that of method 2.
+TEST(ClusterRepair, TheDefectStepHandsEachCorrectorItsKeys) {
+  // A patch search restores the pattern exactly, unless its keys keep it from every copy.
+  enum Outcome { Approximate, Exact, Untouched };
+  const struct {
+    const char* name;
+    Rect defects;
+    DefectSettings settings;
+    Outcome outcome;
+  } cases[] = {
+      {"method 1, a pair",
+       {10, 16, 11, 16},
+       {.margins = {}, .method = 1, .clusterMinSize = 2},
+       Approximate},
+      {"method 1, five", {10, 16, 14, 16}, {.margins = {}, .method = 1}, Exact},
+      {"method 1, five in a short range",
+       {10, 16, 14, 16},
+       {.margins = {}, .method = 1, .clusterRangeRadius = 3},
+       Approximate},
+      {"method 1, five in a wider window",
+       {10, 16, 14, 16},
+       {.margins = {}, .method = 1, .clusterWndRadius = 2},
+       Exact},
+      {"method 2, a pair", {10, 16, 11, 16}, {.margins = {}, .method = 2}, Approximate},
+      {"method 2, a medium pair",
+       {10, 16, 11, 16},
+       {.margins = {}, .method = 2, .clusterMinSize = 2},
+       Exact},
+      {"method 2, a medium pair in a short range",
+       {10, 16, 11, 16},
+       {.margins = {}, .method = 2, .clusterRangeRadius = 3, .clusterMinSize = 2},
+       Approximate},
+      {"method 2, a medium pair in a wider window",
+       {10, 16, 11, 16},
+       {.margins = {}, .method = 2, .clusterWndRadius = 2, .clusterMinSize = 2},
+       Exact},
+      {"method 2, a large pair",
+       {10, 16, 11, 16},
+       {.margins = {}, .method = 2, .clusterMinSize = 2, .clusterMaxSize = 1},
+       Untouched},
+  };
+  const Size size{40, 32};
+  const Frame tile = RandomFrame({4, 4}, 1000, 2000);
+  const Frame truth = MakeImage(size, [&](int y, int x) { return tile(y % 4, x % 4); });
+  for (const auto& c : cases) {
+    DefectMaps maps = DefectData(size).Template();
+    FillPixels(maps.pixelMap.View().Sub(c.defects), kMarked);
+    CDefectCorrector corrector;
+    ASSERT_EQ(corrector.Load(maps, c.settings), ResultCode::Ok) << c.name;
+    const Frame damaged = Paint(truth, {c.defects}, 60000);
+    Frame repaired = damaged;
+    ASSERT_EQ(corrector.ApplyDefectCalibration(repaired, {}, c.settings), ResultCode::Ok);
+    EXPECT_EQ(repaired == truth, c.outcome == Exact) << c.name;
+    EXPECT_EQ(repaired == damaged, c.outcome == Untouched) << c.name;
   }
 }
 
