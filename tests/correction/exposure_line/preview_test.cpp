@@ -86,6 +86,16 @@ TEST(RowBoundary, RampsBetweenUnequalSteps) {
   for (int y = 11; y < 16; ++y) EXPECT_EQ(frame(y, 3), 1100 + 50 * (y - 10));
 }
 
+TEST(RowBoundary, AStepInTheLastRowTakesItsPartnersFromAbove) {
+  // Period 4 with the line at its last row: the steps lie at rows 3 and 7, the last one.
+  const int rows[] = {1000, 1000, 1000, 1000, 1000, 1100, 900, 1000};
+  Frame frame = MakeImage({7, 8}, [&](int y, int) { return rows[y]; });
+  CorrectRowBoundaryRatio(frame, 3, 4, {}, 65535);
+  // Row 6 over rows 4 and 5: 3 x 900 / (1000 + 2 x 1100); row 7 over row 5 alone.
+  const int expected[] = {1000, 1000, 1000, 1000, 1000, 1100, 1067, 1100};
+  EXPECT_EQ(frame, MakeImage(frame.GetSize(), [&](int y, int) { return expected[y]; }));
+}
+
 TEST(Preview, RemedyClipsAndFillsTheMargins) {
   Frame preview({4, 4}, 20000);
   preview(1, 1) = 5;
