@@ -134,8 +134,12 @@ TEST(GridModule, ReferenceKeepsASpikeFromRingingAndIsIdleWithoutOne) {
   striped(140, 80) = 40000;
   const Rect beside{82, 140, 100, 140};
   const Frame ringing = Suppressed(Mode(0), striped);
-  EXPECT_LT(4 * LargestDeviation(Suppressed(guarded, striped).View().Sub(beside)),
+  const Frame guardedResult = Suppressed(guarded, striped);
+  EXPECT_LT(4 * LargestDeviation(guardedResult.View().Sub(beside)),
             LargestDeviation(ringing.View().Sub(beside)));
+  // The one spike switches every line of the frame to ratios, the row far above it too.
+  const Rect farAbove{0, 10, kSize.width - 1, 10};
+  EXPECT_NE(Frame(guardedResult.View().Sub(farAbove)), Frame(ringing.View().Sub(farAbove)));
 
   guarded.MagicNum = 0;
   EXPECT_EQ(Suppressed(guarded, striped), ringing);
