@@ -143,6 +143,16 @@ TEST_F(GridStep, TheTemplateOfAnUnfilteredSeriesFixesTheFrequency) {
   EXPECT_LT(Remainder(), 15);
 }
 
+TEST_F(GridStep, ATemplateOfAnotherSizeIsIgnoredAndTheFirstFrameTakesItsPlace) {
+  const Frame wider = Stripes({panel.size.width + 1, panel.size.height}, kRows, {{0.3}});
+  panel.folder.Write(Panel::InSubset(L"grid"),
+                     {reinterpret_cast<const char*>(wider.Data()), wider.Bytes().size()});
+  ASSERT_EQ(panel.Initialize(), ResultCode::Ok);
+  ASSERT_EQ(panel.Prepare(CorrectOption::DefectAndGrid), ResultCode::Ok);
+  EXPECT_THAT(panel.NewLog(), HasSubstr("[warn] Failed to load grid template"));
+  EXPECT_LT(Remainder(), 15);
+}
+
 TEST_F(GridStep, MarginsThatLeaveNoRegionFailThePreparation) {
   panel.host[Attr::DummyLeft] = panel.size.width;
   ASSERT_EQ(panel.Initialize(), ResultCode::Ok);
