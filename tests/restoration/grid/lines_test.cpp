@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "restoration/grid/notch_filter.h"
 #include "restoration/grid/ringing_reference.h"
 #include "restoration/grid/symlets.h"
 #include "restoration/grid/wavelet_band.h"
@@ -28,6 +29,32 @@ TEST(GridLines, BordersFollowTheirRuleAndStopAtTheFarEnd) {
     Line extended(9);
     grid::ExtendLine<uint16_t, uint16_t>(Line{1, 2, 3}, 4, rule, extended);
     EXPECT_EQ(extended, expected);
+  }
+}
+
+TEST(GridLines, BorderMethodChoosesTheBorderOfTheFilteredLine) {
+  // Filtering a line with a border of 3 is filtering the line extended by hand without one.
+  const Line line{1000, 1200, 1300, 1700, 1100, 1500, 1400, 1600};
+  const std::pair<int8_t, Line> cases[] = {
+      {2, {1300, 1200, 1000, 1000, 1200, 1300, 1700, 1100, 1500, 1400, 1600, 1600, 1400, 1500}},
+      {3, {1700, 1300, 1200, 1000, 1200, 1300, 1700, 1100, 1500, 1400, 1600, 1400, 1500, 1100}},
+      {1, {1000, 1000, 1000, 1000, 1200, 1300, 1700, 1100, 1500, 1400, 1600, 1600, 1600, 1600}},
+      {-1, {1000, 1000, 1000, 1000, 1200, 1300, 1700, 1100, 1500, 1400, 1600, 1600, 1600, 1600}},
+  };
+  const grid::GridPattern pattern{grid::Direction::Rows, {0.3F, -1, -1, -1, -1, -1}};
+  const auto filtered = [&](const Line& pixels, int8_t borderMethod) {
+    const GridModuleParams params{
+        .BorderMethod = borderMethod, .RingingMethod = 0, .LineRange = 64, .BufferSize = 3};
+    const Size size{static_cast<int>(pixels.size()), 1};
+    const auto settings = grid::ResolveGridSettings(size, params);
+    Frame frame = MakeImage(size, [&](int, int x) { return pixels[x]; });
+    grid::CNotchFilter(*settings).SuppressGridLinesWithBorder(frame, pattern);
+    return Line(frame.Pixels().begin(), frame.Pixels().end());
+  };
+  for (const auto& [borderMethod, extended] : cases) {
+    const Line byHand = filtered(extended, 0);
+    EXPECT_EQ(filtered(line, borderMethod), Line(byHand.begin() + 3, byHand.end() - 3))
+        << +borderMethod;
   }
 }
 
