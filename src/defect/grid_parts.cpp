@@ -135,14 +135,15 @@ std::wstring Corners(const Rect& rect) {
   return FormatWString(L"%d,%d,%d,%d", rect.left, rect.top, rect.right, rect.bottom);
 }
 
-void DumpCells(const CGridPartition& partition, std::vector<std::wstring>& lines) {
+/// The first cell, those that break the pattern of rows, and the last.
+std::wstring DescribeCells(const CGridPartition& partition) {
   const auto describe = [&](const CGridRectPair& cell) {
     const bool pair = partition.Kind() == CellKind::Pair;
     return L"(" + Corners(cell) + (pair ? L"&" + Corners(cell.second) : L"") + L")";
   };
   const auto cells = partition.Cells();
-  if (cells.empty()) return;
-  lines.push_back(describe(cells.front()));
+  if (cells.empty()) return {};
+  std::wstring text = describe(cells.front());
   const Rect& rowStart = cells.front();
   for (size_t index = 1; index < cells.size(); ++index) {
     const Rect& previous = cells[index - 1];
@@ -151,10 +152,9 @@ void DumpCells(const CGridPartition& partition, std::vector<std::wstring>& lines
                               cell.bottom == previous.bottom;
     const bool beginsNextRow = cell.top == previous.bottom + 1 && cell.left == rowStart.left &&
                                cell.right == rowStart.right;
-    if (!continuesRow && !beginsNextRow)
-      lines.push_back(FormatWString(L"%d%s", index + 1, describe(cell)));
+    if (!continuesRow && !beginsNextRow) text += FormatWString(L"%d%s", index + 1, describe(cell));
   }
-  lines.push_back(describe(cells.back()));
+  return text + describe(cells.back());
 }
 
 }  // namespace
@@ -181,8 +181,8 @@ std::vector<std::wstring> DumpGridParts(const DefectFindConfig& record) {
   for (int index = 0; index < kPartitionCount; ++index) {
     const CGridPartition& partition = record.partitions[index];
     lines.push_back(FormatWString(L"#%d (%s)=%d= ", index + 1, Corners(partition.Bounds()),
-                                  partition.Cells().size()));
-    DumpCells(partition, lines);
+                                  partition.Cells().size()) +
+                    DescribeCells(partition));
   }
   return lines;
 }

@@ -33,8 +33,8 @@ struct GridPartsInput {
 /// Both steps in one, without looking at the file.
 [[nodiscard]] bool PartitionGridParts(DefectFindConfig& record, const GridPartsInput& input);
 
-/// Lines for the debug log: of each partition a heading, its first and last cell, and the cells
-/// that break the pattern.
+/// Lines for the debug log, one for each partition: its bounds and number of cells, its first and
+/// last cell, and the cells between that break the pattern.
 std::vector<std::wstring> DumpGridParts(const DefectFindConfig& record);
 
 }  // namespace fpdcalib

@@ -178,13 +178,12 @@ TEST_F(GridParts, CellsAreClippedWidenedAndGivenStrips) {
   EXPECT_EQ(record.partitions[kWeakCut6Cells].Bounds(), Rect::Of(record.size));
 
   const std::vector<std::wstring> lines = DumpGridParts(record);
-  ASSERT_GE(lines.size(), 17U);
-  EXPECT_THAT(std::span(lines).subspan(3, 3),
-              ElementsAre(L"#2 (3,2,999,249)=4= ", L"(3,2,255,249&0,2,255,299)",
-                          L"(768,2,999,249&768,2,999,299)"));
-  EXPECT_THAT(std::span(lines).subspan(12, 5),
-              ElementsAre(L"#5 (500,0,999,299)=6= ", L"(500,0,531,255)", L"2(512,0,767,255)",
-                          L"5(512,256,767,299)", L"(768,256,999,299)"));
+  ASSERT_EQ(lines.size(), 6U);
+  EXPECT_EQ(lines[1],
+            L"#2 (3,2,999,249)=4= (3,2,255,249&0,2,255,299)(768,2,999,249&768,2,999,299)");
+  EXPECT_EQ(lines[4],
+            L"#5 (500,0,999,299)=6= (500,0,531,255)2(512,0,767,255)5(512,256,767,299)"
+            L"(768,256,999,299)");
 }
 
 }  // namespace

@@ -358,8 +358,7 @@ TEST(DefectTemplate, SearchesGridCellsOfTheReadOutGeometry) {
   ASSERT_EQ(detector.RunSeries({At(5, 9), At(30, 40)}), ResultCode::Ok);
   EXPECT_THAT(Marked(detector.Stored(kTemplate).Block<uint8_t>()),
               ElementsAre(At(5, 9), At(30, 40)));
-  EXPECT_TRUE(detector.Logged("[debug] #1 (0,0,63,47)=8= "));
-  EXPECT_TRUE(detector.Logged("[debug] (0,0,15,23)"));
+  EXPECT_TRUE(detector.Logged("[debug] #1 (0,0,63,47)=8= (0,0,15,23)(48,24,63,47)"));
   EXPECT_TRUE(detector.Logged("[debug] Flock(0:0)...(2)"));
   EXPECT_THAT(detector.Log(), Not(HasSubstr("...(0)")));
 }
