@@ -177,6 +177,14 @@ TEST(DefectFinder, GainImageSkipsSeamsAndTheLastFrameOfADualProduct) {
   ASSERT_EQ(series.Find(), FindResult::Ok);
   EXPECT_THAT(std::span(series.record.gainByDefect).subspan(4, 8),
               ElementsAre(2101, 0, 2099, 2098, 8100, 0, 8098, 8097));
+
+  // Set aside, the only frame of the highest dose leaves nothing to average, and no 0 to divide by.
+  SimulatedSeries single({2, 2}, 1, 1);
+  StoreFlat(single, {9000});
+  single.run.dualFrameProduct = true;
+  single.config.defectGenConfig.Cfg_EnableGenGainByDefect = true;
+  ASSERT_EQ(single.Find(Method(0)), FindResult::Ok);
+  EXPECT_THAT(single.record.gainByDefect, ElementsAre(100, 100, 100, 100, 8100, 8100, 8100, 8100));
 }
 
 TEST(DefectFinder, DumpsNormalisedFrames) {
@@ -253,6 +261,18 @@ TEST(ReferenceFrames, RawFilesHoldTheFrameOrItsInside) {
 
   folder.Write(L"dftdark/7.raw", BytesOf(Frame({4, 2})));
   EXPECT_EQ(LoadDefectFrames(source, 7, pair), FindResult::Failed);
+}
+
+TEST(ReferenceFrames, ARawDumpReportsWhatItCannotWrite) {
+  const TempFolder folder;
+  const Frame frame({3, 2}, 0x1234);
+  ASSERT_TRUE(WriteU16RawFile(frame, folder.Path(L"1.raw")));
+  EXPECT_EQ(folder.Read(L"1.raw"), BytesOf(frame));
+  EXPECT_FALSE(WriteU16RawFile(Frame(), folder.Path(L"2.raw")));
+  FakeSystem system;
+  system.FillDisk();
+  EXPECT_FALSE(WriteU16RawFile(frame, folder.Path(L"3.raw")));
+  EXPECT_THAT(folder.List(), ElementsAre("1.raw"));
 }
 
 TEST(ReferenceFrames, StoredPairsMustHoldTwoWholeFrames) {
