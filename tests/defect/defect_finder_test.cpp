@@ -187,6 +187,31 @@ TEST(DefectFinder, GainImageSkipsSeamsAndTheLastFrameOfADualProduct) {
   EXPECT_THAT(single.record.gainByDefect, ElementsAre(100, 100, 100, 100, 8100, 8100, 8100, 8100));
 }
 
+TEST(DefectFinder, FullFieldTestsTheBorderAgainstTheInsideWithTheEdgeFactors) {
+  constexpr Size kSize{24, 24};
+  SimulatedSeries series(kSize, 1, 1);
+  Frame light = MakeImage(kSize, [](int y, int x) { return (x + y) % 2 == 0 ? 4999 : 5001; });
+  light(0, 4) = 5015;  // 15 sigma of the inside above its median.
+  light(1, 4) = 5030;
+  series.Store(1, light, Frame(kSize, 1000));
+  const std::string keys = Method(11) +
+                           "Cfg_GridLength=8\nCfg_FullFieldEdgeTop=2\nCfg_StdWeakCut3EdgeMin=20\n"
+                           "Cfg_StdWeakCut3EdgeMax=20\n";
+  const auto marked = [&](const std::string& moreKeys) {
+    EXPECT_EQ(series.Find(keys + moreKeys), FindResult::Ok);
+    std::vector<int> values;
+    for (size_t i = 0; i < kSize.Area(); ++i) {
+      if (series.map.Pixels()[i] != 0) values.push_back(light.Pixels()[i]);
+    }
+    return values;
+  };
+  // Otherwise the outliers widen the spread, which one round after another narrows.
+  EXPECT_THAT(marked(""), ElementsAre(5015, 5030));
+  series.config.Cfg_EnableFullField = true;
+  EXPECT_THAT(marked(""), ElementsAre(5030));
+  EXPECT_THAT(marked("Cfg_EnablePreGridPartition=1\n"), ElementsAre(5030));
+}
+
 TEST(DefectFinder, DumpsNormalisedFrames) {
   SimulatedSeries series({2, 2}, 2, 1);
   const auto light = [](int left, int right) {
