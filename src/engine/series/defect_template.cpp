@@ -41,8 +41,9 @@ ResultCode CCalibration::GenerateDefectTemplate() {
 }
 
 void CKivoCalibration::GenerateDefectMap() {
+  RequireInitialised();
   if (!InExpLineSubMode(ExpLineSubMode::Defect)) return CCalibration::GenerateDefectMap();
-  RequireSeries(GenerationKind::Defect);
+  // The dark level is looked for before the series is.
   CCommonTemplateFile preOffset;
   const ResultCode result = Attempt([&] {
     const std::wstring path = PreOffsetSavePath();

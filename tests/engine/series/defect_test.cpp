@@ -396,6 +396,8 @@ TEST(DefectTemplate, ExpLineModeTakesItsDarkLevelFromThePreOffsetTemplate) {
   constexpr wchar_t kPreOffset[] = L"offset_64x48_freesync.off";
   DefectDetector detector(72, ExpLineAcquisition(ExpLineSubMode::Defect),
                           "Cfg_EnableGenGainByDefect=1");
+  RequireOk(detector.Prepare(0));
+  EXPECT_EQ(detector->GenerateDefectTemplate(), ResultCode::TemplateMissing) << "before a series";
   EXPECT_EQ(detector.RunSeries(), ResultCode::TemplateMissing);
   EXPECT_TRUE(detector.Logged("[warn] Failed to load pre-offset template."));
   WriteOffsetTemplate(detector.Path(kPreOffset), {Frame({48, 64})});
