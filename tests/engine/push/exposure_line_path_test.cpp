@@ -169,6 +169,33 @@ TEST_F(LagStep, RaisesTheRowsFromTheLineOnByTheModelOfTheFramesWord) {
   EXPECT_EQ(Push(3), FromRow3(1600, 1600));
 }
 
+TEST_F(LagStep, IsLeftOutAfterAnOffsetWithGainWhileTheDriftIsStillTakenOut) {
+  WriteLagTemplate(8);
+  const auto pair = [&] {
+    ImageInfo info = Panel::Info(ExposureLine, 3);
+    info.hasTavikCoefficient = 1;
+    info.tavikCoefficient = 0.5;
+    panel.Correct(1000, Dark);
+    panel.Correct(1500);
+    return panel.Corrected(panel.Halves(1200, 1000), info);
+  };
+  // Offset and gain make 700 and 1100 of the halves, and the drift moves them by 100 apart. The
+  // paired offset asks for the linear lag model, which has the factor 0.25 here.
+  const std::string ini = "[ghost]\nCfg_EnableGhost=1\n[else]\nCfg_LagThresholdPost=0.75\n";
+  panel.Start(CorrectOption::PairedOffset | CorrectOption::Gain, ini);
+  EXPECT_EQ(pair(), panel.Halves(600, 1200));
+  EXPECT_EQ(uint32_t{panel.host.received.back().info.correctionFlags}, 0x260000);
+
+  // With a gain step of its own, the rows from the line on gain 700 x 0.25 x 0.125 and
+  // 1100 x 0.25 x 0.25, truncated, before the drift.
+  panel.Start(CorrectOption::PairedOffset | CorrectOption::Gain,
+              ini + "Cfg_EnableDoOffsetWithGain=0");
+  EXPECT_EQ(pair(), MakeImage(panel.size, [](int y, int x) {
+              return x < 128 ? (y < 3 ? 600 : 621) : (y < 3 ? 1200 : 1268);
+            }));
+  EXPECT_EQ(uint32_t{panel.host.received.back().info.correctionFlags}, 0x260000);
+}
+
 TEST_F(LagStep, NeverFailsTheFrame) {
   const auto logOf = [&](uint16_t line) {
     EXPECT_EQ(panel.Correct(850, Exposed(line)).value().result, 1);
