@@ -136,7 +136,9 @@ void CKivoCalibration::AdvanceExpLineStage() {
 }
 
 void CKivoCalibration::WritePreOffsetTemplate() const {
-  if (IsTripleDarkProduct()) {
+  // A three-plane product whose series began in a continuous acquisition has averaged its frames
+  // and has no interval sums.
+  if (IsTripleDarkProduct() && darkSums_) {
     GenerateTripleDarkPreOffsetTemplate();
   } else if (IsContinuous() || AveragesPreOffsetFrames()) {
     CCalibration::WritePreOffsetTemplate();

@@ -103,6 +103,19 @@ TEST(PreOffsetSeries, ContinuousDarkFirstSeriesTakesOnlyDarkFrames) {
   EXPECT_EQ(detector.Stored(L"offset_6x4.off").Block(), PixelsOf({detector.Ramp(1000)}));
 }
 
+TEST(PreOffsetSeries, ContinuousSeriesOfAThreePlaneProductAveragesToo) {
+  SeriesDetector detector(41, kSize, Continuous(), "[offset]\nCfg_PreOffsetTotalFrames=2");
+  BeginSeries(detector);
+  EXPECT_EQ(detector.host[Attr::PreOffsetFramesNeeded], 2U);
+  EXPECT_THAT(PushRamps(detector, {1000, 1003}), ElementsAre(1, 2));
+  ASSERT_EQ(detector->GeneratePreOffsetTemplate(), ResultCode::Ok);
+  EXPECT_EQ(detector.Stored(L"offset_6x4.off").Block(), PixelsOf({detector.Ramp(1001)}));
+
+  detector->EndGeneration();
+  ASSERT_EQ(detector.Prepare(CorrectOption::TemplateOffset), ResultCode::Ok);
+  EXPECT_THAT(detector.Push(detector.Ramp(1500)).value().pixels, Each(1500 - 1001 + 100));
+}
+
 TEST(PreOffsetSeries, FailsAFrameWhenTheModeHasChangedUnderIt) {
   SeriesDetector detector(72, kSize);
   BeginSeries(detector);
