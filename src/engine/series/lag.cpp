@@ -38,7 +38,16 @@ void CKivoCalibration::SelectExpLineGainFrame(int32_t index) {
   Require(line >= kLagEdgeRows && line <= size_.height - kLagEdgeRows, ResultCode::FrameRejected);
 
   std::vector<ExpLineGainFrame>& frames = expLineGainFrames_;
-  std::erase_if(frames, [&](const ExpLineGainFrame& frame) { return frame.index == index; });
+  const auto announceCount = [&] {
+    const int64_t count = std::ssize(frames);
+    SetCount(Attr::GainFramesSelected, count);
+    SetCount(Attr::LagPairsSelected, (count + 1) / 2);
+    return count;
+  };
+  // A frame that is refused has displaced its namesake all the same, and the host is told so.
+  if (std::erase_if(frames, [&](const ExpLineGainFrame& frame) { return frame.index == index; })) {
+    announceCount();
+  }
   const auto isTooClose = [&](const ExpLineGainFrame& frame) {
     return std::abs(frame.expLine - line) <= kLagLineSpacing;
   };
@@ -47,9 +56,7 @@ void CKivoCalibration::SelectExpLineGainFrame(int32_t index) {
   FilterGainFrame(frames_.work);
   frames.insert(std::ranges::upper_bound(frames, line, {}, &ExpLineGainFrame::expLine),
                 {line, index, frames_.work});
-  const int64_t count = std::ssize(frames);
-  SetCount(Attr::GainFramesSelected, count);
-  SetCount(Attr::LagPairsSelected, (count + 1) / 2);
+  const int64_t count = announceCount();
   SaveGainFrame(FormatWString(L"%02d.raw", index));
   log_.info(L"Selected the lately frame for generation of gain template...(%d->%d)", index, count);
 }

@@ -240,7 +240,7 @@ TEST(LagSeries, TakesOnlyLinesThatKeepTheirDistances) {
                         {3, 140, Ok, 3, 2},
                         {4, 869, Ok, 4, 2},
                         // A refused frame has displaced its namesake all the same.
-                        {4, 150, FrameRejected, 4, 2},
+                        {4, 150, FrameRejected, 3, 2},
                         {5, 860, Ok, 4, 2}};
   LagDetector detector({4, 1000});
   for (const Step& step : steps) {
