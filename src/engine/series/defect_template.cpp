@@ -26,9 +26,18 @@ ResultCode ToResultCode(FindResult result) {
   }
 }
 
+/// With `withLowerHalf`, a template that was made without a lower half is taken as one without
+/// defective lower column halves: its last block holds a zero for each column then.
 DefectReportMaps MapsOf(const CDefectTemplateFile& file, bool withLowerHalf) {
-  return {file.PixelMap(), file.RowFlags(), file.ColFlags(),
-          withLowerHalf ? file.LowerColFlags() : std::span<const uint8_t>()};
+  std::span<const uint8_t> lower;
+  if (withLowerHalf) {
+    lower = file.LowerColFlags();
+    const std::span<const uint8_t> lastBlock = file.GetBlocks().back().Values<uint8_t>();
+    if (lower.empty() && lastBlock.size() >= file.GetWidth()) {
+      lower = lastBlock.first(file.GetWidth());
+    }
+  }
+  return {file.PixelMap(), file.RowFlags(), file.ColFlags(), lower};
 }
 
 }  // namespace

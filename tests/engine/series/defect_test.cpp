@@ -301,6 +301,20 @@ TEST(DefectTemplate, BacksUpItsPredecessorAndReportsWhatIsNew) {
   EXPECT_THAT(detector.Read(L"defect_64x48.add"), HasSubstr(": 1\r\n30,40\r\n"));
 }
 
+TEST(DefectTemplate, ReportsTheLowerColumnsAsNewWhenItsPredecessorHadNoLowerHalf) {
+  DefectDetector detector(72, PairedAcquisition(), "Cfg_EnableDefectDetailCoordinates=1");
+  ASSERT_EQ(detector.RunSeries(), ResultCode::Ok);
+  detector.host[Attr::SplitReadout] = 1;
+  Defects lowerColumn;
+  for (int y = 24; y < 48; ++y) lowerColumn.insert(At(y, 30));
+  ASSERT_EQ(detector.RunSeries(lowerColumn), ResultCode::Ok);
+
+  EXPECT_THAT(detector.Read(L"defect_64x48.add"),
+              HasSubstr("(top) in format 'column_id': 0\r\n"
+                        "Count of additional defect columns(bottom) in format 'column_id': 1\r\n"
+                        "30\r\n"));
+}
+
 TEST(DefectTemplate, ReportsEveryFailedWriteAndThenWritesNoGainTemplate) {
   struct Case {
     const wchar_t* failingFile;
