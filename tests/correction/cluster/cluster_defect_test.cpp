@@ -241,6 +241,9 @@ TEST(ClusterRepair, MatchesTheReferenceOnACrowdedFrame) {
       {{2 + 0x20, -1, -1, 6}, 0x5451B761},
       {{2 + 0xA0}, 0xF6CD0CE6},
       {{2 + 0x1E0, -1, -1, 3}, 0x10964E38},
+      {{2 + 0x203, 2, 6}, 0x893F14D9},
+      {{2 + 0x401, 3, -1, 2, 30}, 0xFB177141},
+      {{2 + 0xE4, -1, 4}, 0x7E86A323},
   };
   Random random;
   const Frame frame = RandomFrame({90, 70}, 1000, 1030);
