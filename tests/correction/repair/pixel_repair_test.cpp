@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "correction/repair/line_repair.h"
+#include "correction/repair/naive_repair.h"
 #include "support/frames.h"
 
 namespace fpdcalib::test {
@@ -25,6 +26,30 @@ Map MapOf(const std::vector<Point>& defects) {
 
 Frame Transposed(const Frame& frame) {
   return MakeImage({frame.Height(), frame.Width()}, [&](int y, int x) { return frame(x, y); });
+}
+
+std::vector<uint16_t> PixelsOf(const Frame& frame) {
+  return {frame.Pixels().begin(), frame.Pixels().end()};
+}
+
+Margins RandomMargins(Random& random) {
+  return {random.Between(0, 3), random.Between(0, 3), random.Between(0, 3), random.Between(0, 3)};
+}
+
+/// A line of the area or, more often than chance, one of the first or last two.
+int NearTheEnds(Random& random, int low, int high) {
+  switch (random.Between(0, 5)) {
+    case 0:
+      return low;
+    case 1:
+      return low + 1;
+    case 2:
+      return high - 1;
+    case 3:
+      return high - 2;
+    default:
+      return random.Between(low, high - 1);
+  }
 }
 
 int MeanAt(const Frame& frame, const std::vector<Point>& points) {
@@ -133,6 +158,59 @@ TEST(PixelRepair, PlanEqualsDirectRepairAndNeitherTouchesTheMargins) {
     const Rect inner = InnerRect(size, margins);
     CopyPixels(original.View().Sub(inner), direct.View().Sub(inner));
     ASSERT_EQ(direct, original) << round;
+  }
+}
+
+TEST(PixelRepair, MatchesANaiveRepairOnRandomLayouts) {
+  Random random(7);
+  for (int round = 0; round < 400; ++round) {
+    const Size size{random.Between(20, 40), random.Between(20, 40)};
+    const Margins margins = RandomMargins(random);
+    const int chamfer = random.Between(-1, 3);
+    const int percent = random.Between(0, 3) == 0 ? random.Between(30, 90) : random.Between(1, 15);
+    Map map = MakeImage<uint8_t>(size, [&](int, int) { return random.Between(0, 99) < percent; });
+    // A block over the first interior pixel sends it out to the rings.
+    const int block = random.Between(0, 8);
+    const int firstRow = margins.top + std::max(chamfer, 0);
+    for (int y = firstRow; y < firstRow + block; ++y) {
+      for (int x = margins.left; x < margins.left + block; ++x) map(y, x) = kMarked;
+    }
+    std::vector<LinePair> pairs;
+    for (int n = random.Between(0, 3); n > 0; --n) {
+      const bool isRow = random.Between(0, 1) == 1;
+      pairs.push_back(
+          {isRow, isRow ? NearTheEnds(random, margins.top, size.height - margins.bottom - 1)
+                        : NearTheEnds(random, margins.left, size.width - margins.right - 1)});
+    }
+    const uint16_t fullScale = round % 3 == 0 ? 16383 : 65535;
+    Frame frame = RandomFrame(size, 0, fullScale, round);
+    std::vector<uint16_t> expected = PixelsOf(frame);
+    const std::vector<uint8_t> bytes(map.Pixels().begin(), map.Pixels().end());
+    NaiveRepairPixels({expected, size.width, size.height}, {bytes, pairs, margins, chamfer},
+                      fullScale);
+
+    CorrectDefectPixels(frame, {map, pairs, margins, chamfer}, fullScale);
+    ASSERT_EQ(PixelsOf(frame), expected) << round;
+  }
+}
+
+TEST(LineRepair, MatchesANaiveRepairOnRandomFlags) {
+  Random random(11);
+  for (int round = 0; round < 400; ++round) {
+    const Size size{random.Between(12, 30), random.Between(12, 30)};
+    const Margins margins = RandomMargins(random);
+    const int percent = random.Between(5, 40);
+    std::vector<uint8_t> rowFlags(size.height);
+    std::vector<uint8_t> colFlags(size.width);
+    for (uint8_t& flag : rowFlags) flag = random.Between(0, 99) < percent ? kMarked : 0;
+    for (uint8_t& flag : colFlags) flag = random.Between(0, 99) < percent ? kMarked : 0;
+    const int method = random.Between(0, 3);
+    Frame frame = RandomFrame(size, 0, 65535, round);
+    std::vector<uint16_t> expected = PixelsOf(frame);
+    NaiveRepairLines({expected, size.width, size.height}, rowFlags, colFlags, margins, method);
+
+    CorrectDefectLines(frame, rowFlags, colFlags, margins, BadLinesMethod{method});
+    ASSERT_EQ(PixelsOf(frame), expected) << round;
   }
 }
 
