@@ -27,11 +27,12 @@ void CCalibration::PushGhostDarkFrame(const Push& push) {
 }
 
 CCalibration::PathResult CCalibration::PushImageDefault(Push& push) {
+  // The raw copy is of the light frame, which is the one corrected, also when its dark comes later.
   if (lightWaiting_) {
     push.CopyTo(frames_.dark);
-    KeepRawCopy(push);
   } else {
     TakeLightFrame(push);
+    KeepRawCopy(push);
   }
   if (offsetMode_ == OffsetMode::Template) {
     SubtractOffset(push, {}, CorrectionDoneFlags::Offset);

@@ -75,6 +75,17 @@ TEST(ContinuousPath, PairsFramesAndPreviewsThemOutsideASeries) {
   EXPECT_EQ(panel.Correct(1300, Dark), (Flat{300, 0x20000, Dark}));
 }
 
+TEST(ContinuousPath, ClipsTheRawSaturationOfTheLightFrameThatItCorrects) {
+  Panel panel;
+  panel.host[Attr::ModeWord] = ModeWord::Continuous;
+  panel.Start(CorrectOption::TemplateOffset, "[clipping]\nCfg_ClippingMethod=1");
+  EXPECT_EQ(panel.Correct(65535)->level, 13000);
+
+  panel.Start(CorrectOption::PairedOffset, "[clipping]\nCfg_ClippingMethod=1");
+  EXPECT_FALSE(panel.Correct(65535));
+  EXPECT_EQ(panel.Correct(1300, Dark)->level, 13000) << "the light frame saturated, not its dark";
+}
+
 TEST(EnginePath, ThePreviewModesDropInformationFramesAndSpareThePreExposure) {
   Panel panel;
   OpenEngine::InstallIn(panel);
