@@ -39,7 +39,7 @@ class CLineWalker {
   }
 
  private:
-  static constexpr int kStripWidth = 64;
+  static constexpr int kStripWidth = 128;
   /// Keeps the lines of the usual frame heights out of each other's cache sets.
   static constexpr int kStrideSkew = 32;
 
