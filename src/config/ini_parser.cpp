@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "config/numbers.h"
 #include "platform/file.h"
@@ -15,20 +16,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::wstring_view kIniTemporarySuffix = L".bak";
 
-/// The section or entry of that name; null when there is none.
-template <class Items>
-auto* FindByName(Items& items, std::string_view name) {
-  const auto found =
-      std::ranges::find_if(items, [&](const auto& item) { return EqualsNoCase(item.name, name); });
-  return found == items.end() ? nullptr : &*found;
-}
-
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-  return std::ranges::equal(a, b, {}, upper, upper);
-}
 
 bool CIniParser::Load(const std::wstring& path) {
   const std::optional<std::string> text = ReadWholeFile(path);
@@ -63,7 +51,7 @@ void CIniParser::ParseLine(std::string_view line, std::string& currentSection) {
     AddSection(currentSection);
   } else if (sections_.empty()) {
     headComments_.emplace_back(rest);
-  } else if (IniSection* section = FindByName(sections_, currentSection)) {
+  } else if (IniSection* section = FindSection(currentSection)) {
     section->comments.emplace_back(rest);
   }
 }
@@ -83,24 +71,40 @@ bool CIniParser::Save(const std::wstring& path) const {
          WriteStatus::Ok;
 }
 
+const CIniParser::IniSection* CIniParser::FindSection(std::string_view name) const {
+  const std::optional<size_t> position = sectionIndex_.Find(name, SectionNameAt());
+  return position ? &sections_[*position] : nullptr;
+}
+
+CIniParser::IniSection* CIniParser::FindSection(std::string_view name) {
+  return const_cast<IniSection*>(std::as_const(*this).FindSection(name));
+}
+
 CIniParser::IniSection& CIniParser::AddSection(std::string_view name) {
-  if (IniSection* section = FindByName(sections_, name)) return *section;
-  return sections_.emplace_back(IniSection{std::string(name), {}, {}});
+  const auto append = [&] { sections_.push_back({std::string(name), {}, {}, {}}); };
+  return sections_[sectionIndex_.FindOrAdd(name, SectionNameAt(), append).first];
 }
 
 void CIniParser::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-  std::vector<Entry>& entries = AddSection(section).entries;
-  if (Entry* entry = FindByName(entries, key)) {
-    entry->value = value;
-  } else {
-    entries.push_back({std::string(key), std::string(value)});
-  }
+  IniSection& found = AddSection(section);
+  const auto [position, added] = found.keys.FindOrAdd(key, found.KeyAt(), [&] {
+    found.entries.push_back({std::string(key), std::string(value)});
+  });
+  if (!added) found.entries[position].value = value;
 }
 
 const std::string* CIniParser::FindValue(std::string_view section, std::string_view key) const {
-  const IniSection* found = FindByName(sections_, section);
-  const Entry* entry = found != nullptr ? FindByName(found->entries, key) : nullptr;
-  return entry != nullptr ? &entry->value : nullptr;
+  const IniSection* found = FindSection(section);
+  if (found == nullptr) return nullptr;
+  const std::optional<size_t> position = found->keys.Find(key, found->KeyAt());
+  return position ? &found->entries[*position].value : nullptr;
+}
+
+std::vector<std::string_view> CIniParser::SectionNames() const {
+  std::vector<std::string_view> names;
+  names.reserve(sections_.size());
+  for (const IniSection& section : sections_) names.emplace_back(section.name);
+  return names;
 }
 
 bool CIniParser::GetValue(std::string_view section, std::string_view key, std::string& out) const {

@@ -5,12 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "config/name_index.h"
+
 namespace fpdcalib {
 
 /// One INI file in memory: sections of keys and comments, in the order of their first appearance.
 ///
 /// Sections and keys are found without regard to the case of ASCII letters. Nothing is trimmed:
-/// "a = 1" gives the key "a " the value " 1".
+/// "a = 1" gives the key "a " the value " 1". Finding or setting a name takes constant time, so a
+/// damaged file of many names loads in time linear in its size.
 class CIniParser {
  public:
   /// Adds the content of a file to what the parser holds. False when the file cannot be read,
@@ -36,6 +39,9 @@ class CIniParser {
   bool GetFloat(std::string_view section, std::string_view key, float& out) const;
   bool GetDouble(std::string_view section, std::string_view key, double& out) const;
 
+  /// The names of the sections, spelled and ordered as first met.
+  std::vector<std::string_view> SectionNames() const;
+
  private:
   struct Entry {
     std::string name;
@@ -44,19 +50,27 @@ class CIniParser {
   struct IniSection {
     std::string name;
     std::vector<Entry> entries;
+    CNameIndex keys;  ///< Of the entries' names.
     std::vector<std::string> comments;
+
+    auto KeyAt() const {
+      return [this](size_t position) -> std::string_view { return entries[position].name; };
+    }
   };
 
+  auto SectionNameAt() const {
+    return [this](size_t position) -> std::string_view { return sections_[position].name; };
+  }
   void ParseLine(std::string_view line, std::string& currentSection);
+  IniSection* FindSection(std::string_view name);
+  const IniSection* FindSection(std::string_view name) const;
   IniSection& AddSection(std::string_view name);
   const std::string* FindValue(std::string_view section, std::string_view key) const;
 
   std::vector<std::string> headComments_;
   std::vector<IniSection> sections_;
+  CNameIndex sectionIndex_;  ///< Of the sections' names.
 };
-
-/// Equality in which only ASCII letters ignore their case.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 /// The text of "LastImgTimeTick" in section "params" of a "rec.ini"; empty when there is none.
 std::wstring ReadLastImgTimeTick(const std::wstring& path);

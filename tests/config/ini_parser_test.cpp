@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <limits>
 
 #include "config/numbers.h"
 #include "platform/file.h"
+#include "platform/format.h"
 #include "support/fake_system.h"
+#include "support/frames.h"
 #include "support/temp_folder.h"
 
 namespace fpdcalib::test {
@@ -61,6 +64,157 @@ TEST(IniParser, LoadsAddUpAndSaveWritesTheNormalForm) {
   EXPECT_EQ(folder.Read(L"a.ini"),
             ";head\r\n\r\n[]\r\ntop=1\r\n\r\n[Sec]\r\n;late\r\nKey=3\r\nother=4\r\n\r\n"
             "[new]\r\nk=\r\n\r\n");
+}
+
+/// The first item of that name; null when there is none.
+template <class Items>
+auto* Find(Items& items, std::string_view name) {
+  const auto same = [&](const auto& item) { return EqualsNoCase(item.name, name); };
+  const auto found = std::find_if(items.begin(), items.end(), same);
+  return found == items.end() ? nullptr : &*found;
+}
+
+/// The parser as plain lists searched from the front, for comparison with the indexed one.
+class LinearIni {
+ public:
+  void Parse(std::string_view text) {
+    std::string current;
+    for (std::string_view rest = text; !rest.empty();) {
+      const size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest.remove_prefix(std::min(line.size() + 1, rest.size()));
+      if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      const size_t mark = line.find_first_of(";#[=");
+      if (mark == std::string_view::npos) continue;
+      const std::string_view after = line.substr(mark + 1);
+      if (line[mark] == '=') {
+        SetValue(current, line.substr(0, mark), after);
+      } else if (line[mark] == '[') {
+        if (after.rfind(']') == std::string_view::npos) continue;
+        current = after.substr(0, after.rfind(']'));
+        Section(current);
+      } else if (sections_.empty()) {
+        head_.emplace_back(after);
+      } else if (Find(sections_, current) != nullptr) {
+        Find(sections_, current)->comments.emplace_back(after);
+      }
+    }
+  }
+
+  void SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    std::vector<Key>& keys = Section(section).keys;
+    if (Key* found = Find(keys, key)) {
+      found->value = value;
+    } else {
+      keys.push_back({std::string(key), std::string(value)});
+    }
+  }
+
+  const std::string* Value(std::string_view section, std::string_view key) {
+    Named* found = Find(sections_, section);
+    const Key* entry = found != nullptr ? Find(found->keys, key) : nullptr;
+    return entry != nullptr ? &entry->value : nullptr;
+  }
+
+  std::string Text() const {
+    std::string text;
+    for (const std::string& comment : head_) text += ";" + comment + "\r\n";
+    if (!head_.empty()) text += "\r\n";
+    for (const Named& section : sections_) {
+      text += "[" + section.name + "]\r\n";
+      for (const std::string& comment : section.comments) text += ";" + comment + "\r\n";
+      for (const Key& key : section.keys) text += key.name + "=" + key.value + "\r\n";
+      text += "\r\n";
+    }
+    return text;
+  }
+
+ private:
+  struct Key {
+    std::string name;
+    std::string value;
+  };
+  struct Named {
+    std::string name;
+    std::vector<Key> keys;
+    std::vector<std::string> comments;
+  };
+
+  Named& Section(std::string_view name) {
+    if (Named* found = Find(sections_, name)) return *found;
+    return sections_.emplace_back(Named{std::string(name), {}, {}});
+  }
+
+  std::vector<std::string> head_;
+  std::vector<Named> sections_;
+};
+
+TEST(IniParser, FindsAndSavesAsAPlainSearchFromTheFront) {
+  // Few names, so that case variants and repeats abound; bytes above 0x7F match only themselves.
+  const std::vector<std::string> names = {"",   "a",    "A",    "ab",  "aB",   "Ab", "k1",
+                                          "K1", "\xE4", "\xC4", "x y", "grp]", "[s"};
+  const std::vector<std::string> texts = {"1", "", "=2", " v", ";c", "#d"};
+  Random random(7);
+  const auto pick = [&](const std::vector<std::string>& from) {
+    return from[random.Between(0, static_cast<int>(from.size()) - 1)];
+  };
+  const auto line = [&] {
+    switch (random.Between(0, 6)) {
+      case 0:
+        return "[" + pick(names) + "]";
+      case 1:
+        return "[" + pick(names);
+      case 2:
+        return ";" + pick(texts);
+      case 3:
+        return "#" + pick(texts);
+      case 4:
+        return std::string("plain");
+      default:
+        return pick(names) + "=" + pick(texts);
+    }
+  };
+  const TempFolder folder;
+  for (int round = 0; round < 300; ++round) {
+    CIniParser ini;
+    LinearIni expected;
+    for (int load = 0; load < 3; ++load) {
+      std::string text;
+      for (int lines = random.Between(0, 30); lines > 0; --lines) {
+        text += line() + pick({"\n", "\r\n", "\r\r\n"});
+      }
+      ini.Parse(text);
+      expected.Parse(text);
+      const std::string section = pick(names);
+      const std::string key = pick(names);
+      ini.SetValue(section, key, "set");
+      expected.SetValue(section, key, "set");
+    }
+    for (const std::string& section : names) {
+      for (const std::string& key : names) {
+        std::string value;
+        const std::string* wanted = expected.Value(section, key);
+        ASSERT_EQ(ini.GetValue(section, key, value), wanted != nullptr) << section << "/" << key;
+        EXPECT_EQ(value, wanted != nullptr ? *wanted : "");
+      }
+    }
+    ASSERT_TRUE(ini.Save(folder.Path(L"a.ini")));
+    ASSERT_EQ(folder.Read(L"a.ini"), expected.Text()) << round;
+  }
+
+  // Enough names for the index to grow many times.
+  std::string text;
+  for (int index = 0; index < 3000; ++index) {
+    text += FormatString("[s%d]\nkey%d=%d\n[S%d]\nKEY%d=x\n", index % 7, index, index, index % 7,
+                         index % 5);
+  }
+  CIniParser ini;
+  LinearIni expected;
+  ini.Parse(text);
+  expected.Parse(text);
+  ASSERT_TRUE(ini.Save(folder.Path(L"a.ini")));
+  EXPECT_EQ(folder.Read(L"a.ini"), expected.Text());
 }
 
 TEST(IniParser, ATextThatIsNoNumberIsFoundAsZero) {

@@ -1,0 +1,66 @@
+// The positions of names in a list, found without regard to the case of ASCII letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fpdcalib {
+
+/// Equality in which only ASCII letters ignore their case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+/// Hash of a name that equal names by EqualsNoCase share.
+uint64_t HashNoCase(std::string_view name) noexcept;
+
+/// Finds a name in a list that its owner keeps, in constant time.
+///
+/// The index holds positions and hashes only; `nameAt(position)` gives it the name at a position
+/// of the list, which may move in memory between calls. It is an open-addressed table that stays
+/// at most half full, so that a probe seldom looks at more than one or two names.
+class CNameIndex {
+ public:
+  /// Position of `name`; nothing when the list has no such name.
+  template <class NameAt>
+  std::optional<size_t> Find(std::string_view name, const NameAt& nameAt) const {
+    if (slots_.empty()) return std::nullopt;
+    const uint64_t hash = HashNoCase(name);
+    for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.position == kEmpty) return std::nullopt;
+      if (slot.hash == hash && EqualsNoCase(nameAt(slot.position), name)) return slot.position;
+    }
+  }
+
+  /// The position of `name` and false when the list has it. Otherwise `append()` puts it at the
+  /// end of the list, and the answer is its position and true. The index covers the whole list, so
+  /// a failure, of `append` or of the index, leaves both as they were.
+  template <class NameAt, class Append>
+  std::pair<size_t, bool> FindOrAdd(std::string_view name, const NameAt& nameAt,
+                                    const Append& append) {
+    if (const std::optional<size_t> found = Find(name, nameAt)) return {*found, false};
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    append();
+    Place({HashNoCase(name), count_});
+    return {count_++, true};
+  }
+
+ private:
+  static constexpr size_t kEmpty = SIZE_MAX;
+  struct Slot {
+    uint64_t hash = 0;
+    size_t position = kEmpty;
+  };
+
+  size_t Mask() const { return slots_.size() - 1; }
+  void Place(const Slot& entry) noexcept;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace fpdcalib
