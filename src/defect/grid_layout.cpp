@@ -1,7 +1,10 @@
 #include "defect/grid_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "config/ini_parser.h"
 #include "config/key_reader.h"
@@ -19,9 +22,6 @@ struct AxisCells {
 
 /// Panels of this width have their read-out chips centred; two negative grid lengths follow them.
 constexpr int kCentredChipsWidth = 2448;
-
-/// Keeps a damaged "Groups" from stalling the generation.
-constexpr int kMaxGroups = 65535;
 
 AxisCells ConfiguredCells(int extent, int length, int leading, int trailing) {
   leading = std::max(leading, 0);
@@ -111,6 +111,35 @@ bool Applies(const CSectionReader& group, Size frame, const GridPartsInput& inpu
   return size == frame && x == input.roiX && y == input.roiY;
 }
 
+/// The number n of a section named "group<n>" with n in 1..`count`, as FormatString("group%d")
+/// spells it; nothing for any other section.
+std::optional<int> GroupNumber(std::string_view name, int count) {
+  constexpr std::string_view kPrefix = "group";
+  if (name.size() <= kPrefix.size() || !EqualsNoCase(name.substr(0, kPrefix.size()), kPrefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(kPrefix.size());
+  int number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (digits.front() < '1' || digits.front() > '9' || error != std::errc() ||
+      end != digits.data() + digits.size() || number > count) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+/// The sections of groups 1 to `count` that the file has, by rising number. A file of any size and
+/// any count is walked in time of its own size.
+std::vector<std::pair<int, std::string_view>> GroupSections(const CIniParser& ini, int count) {
+  std::vector<std::pair<int, std::string_view>> groups;
+  for (const std::string_view name : ini.SectionNames()) {
+    if (const std::optional<int> number = GroupNumber(name, count))
+      groups.emplace_back(*number, name);
+  }
+  std::ranges::sort(groups);
+  return groups;
+}
+
 }  // namespace
 
 std::optional<GridLayouts> ComputeGridLayouts(const DefectFindConfig& record,
@@ -134,9 +163,14 @@ std::optional<GridLayouts> ReadGridLayouts(Size frame, const GridPartsInput& inp
   int groups = 0;
   ini.GetInt("basic", "Groups", groups);
 
+  // A group that the file lacks reads as all zeros. It applies only to an empty frame at the
+  // origin, and is then rejected, which ends the walk.
+  const bool missingGroupApplies = frame == Size{} && input.roiX == 0 && input.roiY == 0;
   std::optional<GridLayouts> chosen;
-  for (int number = 1; number <= std::min(groups, kMaxGroups); ++number) {
-    const std::string section = FormatString("group%d", number);
+  int expected = 1;
+  for (const auto& [number, section] : GroupSections(ini, groups)) {
+    if (number != expected && missingGroupApplies) break;
+    expected = number + 1;
     const CSectionReader group(ini, section);
     if (!Applies(group, frame, input)) continue;
     std::optional<GridLayouts> layouts = ReadGroup(group, frame);

@@ -169,6 +169,27 @@ TEST_F(GridParts, LastValidGroupOfTheFileWins) {
   }
 }
 
+TEST_F(GridParts, GroupsAreWalkedByTheirNumberWhereverTheyStand) {
+  const std::string head = "Width=1000\nHeight=300\nCountAY=1\n";
+  const std::string groups = "[group70000]\n" + head + "CountAX=2\nAX2=9\n[group1]\n" + head +
+                             "CountAX=4\nAX2=100\n[Group01]\n" + head + "CountAX=2\nAX2=1\n";
+  const struct {
+    const char* count;
+    std::vector<int> firstPass;
+  } cases[] = {
+      {"70000", {0, 9}},
+      {"69999", {0, 100, 200, 300}},
+      {"2147483647", {0, 9}},
+      {"0", {0, 256, 512, 768}},
+  };
+  record.enableReadGridFromFile = true;
+  for (const auto& c : cases) {
+    folder.Write(L"defect_grid.ini", groups + "[basic]\nGroups=" + c.count + "\n");
+    ASSERT_TRUE(InitGridParts(record, input));
+    EXPECT_EQ(Starts(kFirstPassCells), c.firstPass) << c.count;
+  }
+}
+
 TEST_F(GridParts, CellsAreClippedWidenedAndGivenStrips) {
   record.margins = {500, 0, 0, 0};
   record.adjustedFullFieldEdge = {3, 2, 0, 50};
