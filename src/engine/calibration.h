@@ -424,6 +424,8 @@ class CCalibration : public ICalibration {
   std::wstring GridTemplatePath() const { return folders_.subset + L"grid"; }
   void RequireSelection() const;
   static void HandOutPath(const std::wstring& path, wchar_t* out, size_t maxLength);
+  /// The path in a host's buffer of kPathCapacity characters, which must hold its terminator.
+  static std::wstring TakePath(const wchar_t* in);
 
   // push/intake.cpp
   /// Nothing for a frame that takes one of the push paths.

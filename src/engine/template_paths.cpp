@@ -1,4 +1,5 @@
 // Where the templates are, for the writers and for the host.
+#include <algorithm>
 #include <cwchar>
 
 #include "engine/kivo_calibration.h"
@@ -33,6 +34,12 @@ void CCalibration::HandOutPath(const std::wstring& path, wchar_t* out, size_t ma
   Require(out != nullptr, ResultCode::InvalidArgument);
   Require(path.size() <= maxLength, ResultCode::InternalError);
   std::wmemcpy(out, path.c_str(), path.size() + 1);
+}
+
+std::wstring CCalibration::TakePath(const wchar_t* in) {
+  const wchar_t* end = std::find(in, in + kPathCapacity, L'\0');
+  Require(end != in + kPathCapacity, ResultCode::InvalidArgument);
+  return {in, end};
 }
 
 ResultCode CCalibration::RetrievePath(const wchar_t* what, wchar_t* out, size_t maxLength,

@@ -189,7 +189,7 @@ ResultCode CCalibration::MergeDefectTemplates(wchar_t* path, uint32_t* outDefect
   return Guarded(L"Failed to merge defect templates...(%d)", [&] {
     RequireInitialised();
     Require(path != nullptr && outDefectCount != nullptr, ResultCode::InvalidArgument);
-    std::wstring merged = path;
+    std::wstring merged = TakePath(path);
     Require(PathExists(merged), ResultCode::TemplateMissing);
     Check(methods_->MergeDefectTemplates(merged, folders_.work, *outDefectCount));
     if (merged != path) HandOutPath(merged, path, kPathCapacity - 1);

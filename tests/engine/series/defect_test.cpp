@@ -442,6 +442,11 @@ TEST(DefectMerge, HandsBackTheNameOfTheMergedFileOnlyWhenItWritesOne) {
   EXPECT_EQ(detector->MergeDefectTemplates(path, &count), ResultCode::TemplateUnusable);
   EXPECT_EQ(detector->MergeDefectTemplates(path, nullptr), ResultCode::InvalidArgument);
   EXPECT_EQ(detector->MergeDefectTemplates(nullptr, &count), ResultCode::InvalidArgument);
+  // The buffer is read no further than its capacity.
+  std::vector<wchar_t> longest(kPathCapacity, L'a');
+  EXPECT_EQ(detector->MergeDefectTemplates(longest.data(), &count), ResultCode::InvalidArgument);
+  longest.back() = L'\0';
+  EXPECT_EQ(detector->MergeDefectTemplates(longest.data(), &count), ResultCode::TemplateMissing);
 
   write(L"other.dft", At(5, 9));
   ASSERT_EQ(detector->MergeDefectTemplates(path, &count), ResultCode::Ok);
