@@ -1,5 +1,7 @@
 // The concrete class's PushImage and its paths for the offset types 0 to 3.
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/kivo_calibration.h"
 
@@ -29,8 +31,12 @@ void CKivoCalibration::PushImage(uint16_t* image, uint32_t bytes, ImageInfo* inf
 
 void CKivoCalibration::PassThrough(uint16_t* image, uint32_t bytes, const ImageInfo& info) {
   if (frames_.work.Empty()) return Refuse(ResultCode::WrongState, image, bytes, &info);
-  // A host may push the very buffer that it has been handed.
-  std::memmove(frames_.work.Data(), image, std::min<size_t>(bytes, frames_.work.Bytes().size()));
+  // A host may push the very buffer that it has been handed. What a short frame lacks is 0, not
+  // the pixels of the frame before.
+  const std::span<std::byte> work = std::as_writable_bytes(frames_.work.Pixels());
+  const size_t copied = std::min<size_t>(bytes, work.size());
+  std::memmove(work.data(), image, copied);
+  std::ranges::fill(work.subspan(copied), std::byte{0});
   OutputImage(true, frames_.work, info);
 }
 

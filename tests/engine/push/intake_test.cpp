@@ -54,6 +54,13 @@ TEST(Intake, ARawFrameSkipsTheCorrectionsAndNeverOverrunsTheWorkFrame) {
   EXPECT_EQ(back->pixels, std::vector<uint16_t>(panel.size.Area(), 1500));
   EXPECT_EQ(back->info.keyAreaMean, 1500);
 
+  // A short frame is made up with 0, not with the pixels of the frame before.
+  const auto shorter = panel.Push(Frame({32, 10}, 900), ImageType::Raw);
+  EXPECT_EQ(shorter->result, 1);
+  std::vector<uint16_t> expected(panel.size.Area(), 0);
+  std::fill_n(expected.begin(), 32 * 10, 900);
+  EXPECT_EQ(shorter->pixels, expected);
+
   panel.host[Attr::ProductId] = 0;
   ASSERT_EQ(panel.SetSize(panel.size), ResultCode::InvalidArgument);
   EXPECT_EQ(panel.Correct(7, ImageType::Raw), (Flat{7, 0, ImageType::Raw, 0}));
