@@ -22,7 +22,8 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-/// A regular file, opened for reading with shared access.
+/// A regular file, opened for reading with shared access. Anything else, a FIFO or a device, counts
+/// as a file that cannot be opened, and opening never waits.
 class CInputFile {
  public:
   explicit CInputFile(const std::wstring& path);

@@ -19,9 +19,17 @@ using Path = std::string;
 
 Path ToPath(const std::wstring& path);
 
-enum class OpenMode { Read, Truncate, Append };
+enum class OpenMode {
+  /// Only a regular file; anything else counts as a file that cannot be opened.
+  Read,
+  Truncate,
+  /// Creates a missing file. Anything but a regular file stays non-blocking, so that a FIFO
+  /// without room loses what is written to it.
+  Append,
+};
 
-/// Opens without text translation; child processes do not inherit the handle.
+/// Opens without text translation and without waiting for the other end of a FIFO; child
+/// processes do not inherit the handle.
 FileHandle Open(const Path& path, OpenMode mode);
 
 /// False when `file` is not a regular file.

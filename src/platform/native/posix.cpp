@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,13 +37,34 @@ int64_t Microseconds(clockid_t clock) {
   return now.tv_sec * kMicrosecondsPerSecond + now.tv_nsec / 1000;
 }
 
+/// Lets reads and writes of the descriptor wait again.
+bool MakeBlocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 Path ToPath(const std::wstring& path) { return WStringToAnsi(NormalizeSeparators(path)); }
 
 FileHandle Open(const Path& path, OpenMode mode) {
-  static constexpr const char* kModes[] = {"rbe", "wbe", "abe"};
-  return FileHandle(std::fopen(path.c_str(), kModes[static_cast<int>(mode)]));
+  // Without O_NONBLOCK, opening a FIFO would wait for its other end.
+  static constexpr struct {
+    int flags;
+    const char* stream;
+  } kModes[] = {{O_RDONLY | O_NONBLOCK, "rb"},
+                {O_WRONLY | O_CREAT | O_TRUNC, "wb"},
+                {O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, "ab"}};
+  constexpr mode_t kReadWriteForAll = 0666;
+  const auto& [flags, stream] = kModes[static_cast<int>(mode)];
+  const int descriptor = open(path.c_str(), flags | O_CLOEXEC, kReadWriteForAll);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const bool usable = regular ? MakeBlocking(descriptor) : mode == OpenMode::Append;
+  FileHandle file(usable ? fdopen(descriptor, stream) : nullptr);
+  if (!file) close(descriptor);
+  return file;
 }
 
 bool SizeOfRegularFile(std::FILE* file, uint64_t& size) {

@@ -61,7 +61,11 @@ FileHandle Open(const Path& path, OpenMode mode) {
   const int descriptor =
       _wsopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
-  FileHandle file(_fdopen(descriptor, stream));
+  // A pipe or a device would make a read wait.
+  const bool usable =
+      mode != OpenMode::Read ||
+      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK;
+  FileHandle file(usable ? _fdopen(descriptor, stream) : nullptr);
   if (!file) _close(descriptor);
   return file;
 }
