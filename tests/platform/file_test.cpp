@@ -79,6 +79,10 @@ TEST(File, RefusesOverlongPathsFoldersAndShortReads) {
   EXPECT_FALSE(CInputFile(folder.Path(L"three")).Read(four));
 }
 
+bool IsRegularFile(const std::wstring& path) {
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(ToStdPath(path)));
+}
+
 TEST(File, ReadsOnlyRegularFilesAndNeverWaitsForAFifo) {
   if (!kHasFifos) GTEST_SKIP() << "no FIFOs";
   const Watchdog watchdog;
@@ -95,6 +99,44 @@ TEST(File, ReadsOnlyRegularFilesAndNeverWaitsForAFifo) {
   }
   EXPECT_EQ(ReadWholeFile(folder.Path(L"to-plain")), "abc");
   EXPECT_FALSE(folder.Has(L"copy"));
+}
+
+TEST(File, WritesANewFileWhateverStandsAtTheTemporaryOrTheTarget) {
+  if (!kHasFifos) GTEST_SKIP() << "no FIFOs";
+  const Watchdog watchdog;
+  enum class Planted { Fifo, LinkToAFile, LinkToNothing };
+  for (const std::wstring_view suffix : {L".tmp", L".bak"}) {
+    for (const bool atTarget : {false, true}) {
+      for (const Planted planted : {Planted::Fifo, Planted::LinkToAFile, Planted::LinkToNothing}) {
+        SCOPED_TRACE(testing::Message() << WStringToUtf8(suffix) << (atTarget ? " target " : " ")
+                                        << static_cast<int>(planted));
+        const TempFolder work;
+        const TempFolder outside;
+        outside.Write(L"kept", "kept");
+        const std::wstring name = atTarget ? L"a.bin" : L"a.bin" + std::wstring(suffix);
+        switch (planted) {
+          case Planted::Fifo:
+            work.MakeFifo(name);
+            break;
+          case Planted::LinkToAFile:
+            work.MakeLink(name, outside.Path(L"kept"));
+            break;
+          case Planted::LinkToNothing:
+            work.MakeLink(name, outside.Path(L"made"));
+            break;
+        }
+
+        ASSERT_EQ(
+            WriteFileAtomically(work.Path(L"a.bin"), std::as_bytes(std::span("new", 3)), suffix),
+            WriteStatus::Ok);
+        EXPECT_TRUE(IsRegularFile(work.Path(L"a.bin")));
+        EXPECT_EQ(work.Read(L"a.bin"), "new");
+        EXPECT_THAT(work.List(), ElementsAre("a.bin"));
+        EXPECT_THAT(outside.List(), ElementsAre("kept"));
+        EXPECT_EQ(outside.Read(L"kept"), "kept");
+      }
+    }
+  }
 }
 
 #if !defined(_WIN32)

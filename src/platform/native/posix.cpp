@@ -53,7 +53,7 @@ FileHandle Open(const Path& path, OpenMode mode) {
     int flags;
     const char* stream;
   } kModes[] = {{O_RDONLY | O_NONBLOCK, "rb"},
-                {O_WRONLY | O_CREAT | O_TRUNC, "wb"},
+                {O_WRONLY | O_CREAT | O_EXCL, "wb"},
                 {O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, "ab"}};
   constexpr mode_t kReadWriteForAll = 0666;
   const auto& [flags, stream] = kModes[static_cast<int>(mode)];
@@ -82,6 +82,15 @@ bool FlushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
 bool Replace(const Path& source, const Path& target) {
   return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+void FlushFolderOf(const Path& path) {
+  const size_t end = path.rfind('/');
+  const Path folder = end == Path::npos ? Path(".") : path.substr(0, end + 1);
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
 }
 
 void Remove(const Path& path) noexcept { unlink(path.c_str()); }

@@ -55,7 +55,7 @@ FileHandle Open(const Path& path, OpenMode mode) {
     int flags;
     const char* stream;
   } kModes[] = {{_O_RDONLY, "rb"},
-                {_O_WRONLY | _O_CREAT | _O_TRUNC, "wb"},
+                {_O_WRONLY | _O_CREAT | _O_EXCL, "wb"},
                 {_O_WRONLY | _O_CREAT | _O_APPEND, "ab"}};
   const auto& [flags, stream] = kModes[static_cast<int>(mode)];
   const int descriptor =
@@ -91,6 +91,9 @@ bool Replace(const Path& source, const Path& target) {
   return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+
+// MOVEFILE_WRITE_THROUGH has already done it.
+void FlushFolderOf(const Path& /*path*/) {}
 
 void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
 
