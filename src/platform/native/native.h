@@ -46,7 +46,7 @@ bool Replace(const Path& source, const Path& target);
 
 /// Asks the file system to keep the last change of the entries of the folder that holds `path`
 /// across a power loss, as far as it can.
-void FlushFolderOf(const Path& path);
+void FlushFolderOf(const Path& path) noexcept;
 
 void Remove(const Path& path) noexcept;
 

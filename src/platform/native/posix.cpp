@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <new>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -84,13 +85,17 @@ bool Replace(const Path& source, const Path& target) {
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
-void FlushFolderOf(const Path& path) {
-  const size_t end = path.rfind('/');
-  const Path folder = end == Path::npos ? Path(".") : path.substr(0, end + 1);
-  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  fsync(descriptor);
-  close(descriptor);
+void FlushFolderOf(const Path& path) noexcept {
+  try {
+    const size_t end = path.rfind('/');
+    const Path folder = end == Path::npos ? Path(".") : path.substr(0, end + 1);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the folder's name the flush is left out, as when the folder cannot open.
+  }
 }
 
 void Remove(const Path& path) noexcept { unlink(path.c_str()); }

@@ -93,7 +93,7 @@ bool Replace(const Path& source, const Path& target) {
 }
 
 // MOVEFILE_WRITE_THROUGH has already done it.
-void FlushFolderOf(const Path& /*path*/) {}
+void FlushFolderOf(const Path& /*path*/) noexcept {}
 
 void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
 
