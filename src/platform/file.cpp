@@ -15,7 +15,12 @@ class CTemporaryFile {
  public:
   CTemporaryFile(const std::wstring& target, std::wstring_view suffix)
       : target_(target), path_(native::ToPath(target + std::wstring(suffix))) {
-    if (Allowed(FileStep::Create)) file_ = native::Open(path_, native::OpenMode::Truncate);
+    if (Allowed(FileStep::Create)) {
+      // Made anew, so that the bytes go into a file of its own rather than where a link or a FIFO
+      // of that name would take them.
+      native::Remove(path_);
+      file_ = native::Open(path_, native::OpenMode::CreateNew);
+    }
     onDisk_ = intact_ = file_ != nullptr;
   }
 
@@ -33,11 +38,14 @@ class CTemporaryFile {
   }
 
   bool ReplaceTarget() {
+    const native::Path target = native::ToPath(target_);
     const bool replaced = intact_ && Allowed(FileStep::Flush) && std::fflush(file_.get()) == 0 &&
                           native::FlushToDisk(file_.get()) && std::fclose(file_.release()) == 0 &&
-                          Allowed(FileStep::Rename) &&
-                          native::Replace(path_, native::ToPath(target_));
+                          Allowed(FileStep::Rename) && native::Replace(path_, target);
     onDisk_ = !replaced;
+    // The rename cannot be taken back, and not every file system can flush a folder, so this step
+    // has no say in the result.
+    if (replaced) native::FlushFolderOf(target);
     return replaced;
   }
 

@@ -22,7 +22,8 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-/// A regular file, opened for reading with shared access.
+/// A regular file, opened for reading with shared access. Anything else, a FIFO or a device, counts
+/// as a file that cannot be opened, and opening never waits.
 class CInputFile {
  public:
   explicit CInputFile(const std::wstring& path);
@@ -57,7 +58,10 @@ inline constexpr std::wstring_view kTemporarySuffix = L".tmp";
 /// Gives `path` the bytes that `produce` hands to its sink, or leaves it as it was.
 ///
 /// The bytes go to `path` + `temporarySuffix`, are flushed to the disk, and replace the target in
-/// one rename. On any failure, an exception from `produce` included, the temporary is removed.
+/// one rename, after which the folder is flushed too. The temporary is always a new file: whatever
+/// stands at its name is removed first, and a link there is never followed. The rename replaces
+/// what stands at the target, link or FIFO, without following it. On any failure, an exception
+/// from `produce` included, the temporary is removed.
 [[nodiscard]] WriteStatus WriteFileAtomically(const std::wstring& path,
                                               const std::function<void(const ByteSink&)>& produce,
                                               std::wstring_view temporarySuffix = kTemporarySuffix);

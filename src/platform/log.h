@@ -19,7 +19,8 @@ class CLog {
   /// A log without a file.
   CLog() = default;
 
-  /// Appends to the file at `path`, creating it when missing.
+  /// Appends to the file at `path`, creating it when missing. A FIFO takes the lines while it has a
+  /// reader and room for them; one without a reader leaves the log without a file.
   explicit CLog(const std::wstring& path);
 
   bool IsOpen() const { return file_ != nullptr; }

@@ -1,4 +1,5 @@
 #include "engine/panel.h"
+#include "support/watchdog.h"
 
 namespace fpdcalib::test {
 namespace {
@@ -84,6 +85,23 @@ TEST(Configuration, AFileThatGoesMissingLeavesItsValuesInForce) {
   ASSERT_EQ(panel.SetSize(panel.size), ResultCode::Ok);
   ASSERT_EQ(panel.Prepare(CorrectOption::TemplateOffset), ResultCode::Ok);
   EXPECT_EQ(panel.Correct(1500), (Flat{550, 0x10000}));
+}
+
+TEST(Configuration, FifosInPlaceOfItsFilesCountAsFilesThatCannotBeOpened) {
+  if (!kHasFifos) GTEST_SKIP() << "no FIFOs";
+  const Watchdog watchdog;
+  Panel panel;
+  panel.RemoveTemplate(L"offset", L".off");
+  for (const std::wstring& name :
+       {std::wstring(L"calib.ini"), std::wstring(L"calibration.log"),
+        std::wstring(L"Correct/rec.ini"), Panel::InSubset(L"offset_32x24.off")}) {
+    panel.folder.MakeFifo(name);
+  }
+  ASSERT_EQ(panel.Initialize(std::nullopt), ResultCode::Ok);
+  EXPECT_EQ(panel->SetLogLevel(0), ResultCode::InternalError) << "without a log";
+  // As for a template that cannot be opened.
+  EXPECT_EQ(panel.Prepare(CorrectOption::TemplateOffset), ResultCode::TemplateUnusable);
+  EXPECT_EQ(panel.Prepare(CorrectOption::Gain), ResultCode::Ok);
 }
 
 TEST(Configuration, WithoutAFileTheDefaultsAreMappedIntoEveryNewFrameSize) {

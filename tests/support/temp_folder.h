@@ -1,5 +1,10 @@
 #pragma once
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,11 +12,19 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace fpdcalib::test {
+
+/// Whether the tests can plant FIFOs and symbolic links, which on Windows they cannot.
+#if defined(_WIN32)
+inline constexpr bool kHasFifos = false;
+#else
+inline constexpr bool kHasFifos = true;
+#endif
 
 /// The standard library's form of one of the library's paths.
 inline std::filesystem::path ToStdPath(const std::wstring& path) {
@@ -48,6 +61,21 @@ class TempFolder {
 
   void MakeFolder(std::wstring_view name) const {
     std::filesystem::create_directories(ToStdPath(Path(name)));
+  }
+
+  /// Where kHasFifos holds; throws when it cannot. The folder must exist.
+  void MakeFifo([[maybe_unused]] std::wstring_view name) const {
+#if !defined(_WIN32)
+    constexpr mode_t kReadWriteForOwner = 0600;
+    if (mkfifo(ToStdPath(Path(name)).c_str(), kReadWriteForOwner) != 0) {
+      throw std::system_error(errno, std::generic_category(), "mkfifo");
+    }
+#endif
+  }
+
+  /// A symbolic link at `name` to the full path `target`, which need not exist.
+  void MakeLink(std::wstring_view name, const std::wstring& target) const {
+    std::filesystem::create_symlink(ToStdPath(target), ToStdPath(Path(name)));
   }
 
   /// Creates the file's folder too.

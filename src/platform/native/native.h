@@ -19,9 +19,18 @@ using Path = std::string;
 
 Path ToPath(const std::wstring& path);
 
-enum class OpenMode { Read, Truncate, Append };
+enum class OpenMode {
+  /// Only a regular file; anything else counts as a file that cannot be opened.
+  Read,
+  /// A file that did not exist: a file, link or FIFO of that name makes the call fail.
+  CreateNew,
+  /// Creates a missing file. Anything but a regular file stays non-blocking, so that a FIFO
+  /// without room loses what is written to it.
+  Append,
+};
 
-/// Opens without text translation; child processes do not inherit the handle.
+/// Opens without text translation and without waiting for the other end of a FIFO; child
+/// processes do not inherit the handle.
 FileHandle Open(const Path& path, OpenMode mode);
 
 /// False when `file` is not a regular file.
@@ -31,8 +40,13 @@ bool Seek(std::FILE* file, uint64_t offset);
 
 bool FlushToDisk(std::FILE* file);
 
-/// Renames `source` over `target` in one step.
+/// Renames `source` over `target` in one step. Whatever stands at `target` is replaced, not
+/// followed.
 bool Replace(const Path& source, const Path& target);
+
+/// Asks the file system to keep the last change of the entries of the folder that holds `path`
+/// across a power loss, as far as it can.
+void FlushFolderOf(const Path& path) noexcept;
 
 void Remove(const Path& path) noexcept;
 

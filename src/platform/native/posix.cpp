@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
+#include <new>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -36,13 +38,34 @@ int64_t Microseconds(clockid_t clock) {
   return now.tv_sec * kMicrosecondsPerSecond + now.tv_nsec / 1000;
 }
 
+/// Lets reads and writes of the descriptor wait again.
+bool MakeBlocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 Path ToPath(const std::wstring& path) { return WStringToAnsi(NormalizeSeparators(path)); }
 
 FileHandle Open(const Path& path, OpenMode mode) {
-  static constexpr const char* kModes[] = {"rbe", "wbe", "abe"};
-  return FileHandle(std::fopen(path.c_str(), kModes[static_cast<int>(mode)]));
+  // Without O_NONBLOCK, opening a FIFO would wait for its other end.
+  static constexpr struct {
+    int flags;
+    const char* stream;
+  } kModes[] = {{O_RDONLY | O_NONBLOCK, "rb"},
+                {O_WRONLY | O_CREAT | O_EXCL, "wb"},
+                {O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, "ab"}};
+  constexpr mode_t kReadWriteForAll = 0666;
+  const auto& [flags, stream] = kModes[static_cast<int>(mode)];
+  const int descriptor = open(path.c_str(), flags | O_CLOEXEC, kReadWriteForAll);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const bool usable = regular ? MakeBlocking(descriptor) : mode == OpenMode::Append;
+  FileHandle file(usable ? fdopen(descriptor, stream) : nullptr);
+  if (!file) close(descriptor);
+  return file;
 }
 
 bool SizeOfRegularFile(std::FILE* file, uint64_t& size) {
@@ -60,6 +83,19 @@ bool FlushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
 bool Replace(const Path& source, const Path& target) {
   return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+void FlushFolderOf(const Path& path) noexcept {
+  try {
+    const size_t end = path.rfind('/');
+    const Path folder = end == Path::npos ? Path(".") : path.substr(0, end + 1);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the folder's name the flush is left out, as when the folder cannot open.
+  }
 }
 
 void Remove(const Path& path) noexcept { unlink(path.c_str()); }

@@ -55,13 +55,17 @@ FileHandle Open(const Path& path, OpenMode mode) {
     int flags;
     const char* stream;
   } kModes[] = {{_O_RDONLY, "rb"},
-                {_O_WRONLY | _O_CREAT | _O_TRUNC, "wb"},
+                {_O_WRONLY | _O_CREAT | _O_EXCL, "wb"},
                 {_O_WRONLY | _O_CREAT | _O_APPEND, "ab"}};
   const auto& [flags, stream] = kModes[static_cast<int>(mode)];
   const int descriptor =
       _wsopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
-  FileHandle file(_fdopen(descriptor, stream));
+  // A pipe or a device would make a read wait.
+  const bool usable =
+      mode != OpenMode::Read ||
+      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK;
+  FileHandle file(usable ? _fdopen(descriptor, stream) : nullptr);
   if (!file) _close(descriptor);
   return file;
 }
@@ -87,6 +91,9 @@ bool Replace(const Path& source, const Path& target) {
   return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+
+// MOVEFILE_WRITE_THROUGH has already done it.
+void FlushFolderOf(const Path& /*path*/) noexcept {}
 
 void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
 

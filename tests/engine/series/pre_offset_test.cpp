@@ -1,5 +1,6 @@
 #include "engine/series/series_detector.h"
 #include "support/fake_system.h"
+#include "support/watchdog.h"
 
 namespace fpdcalib::test {
 namespace {
@@ -90,6 +91,40 @@ TEST(PreOffsetSeries, KeepsItsFramesAndTheOldTemplateWhenItCannotWrite) {
   }
   ASSERT_EQ(detector->GeneratePreOffsetTemplate(), ResultCode::Ok);
   EXPECT_EQ(detector.Stored(L"offset_6x4_129_0.off").Block(), PixelsOf({detector.Ramp(2000)}));
+}
+
+TEST(PreOffsetSeries, WritesARegularFileWhateverStandsAtTheTemplateOrItsTemporary) {
+  if (!kHasFifos) GTEST_SKIP() << "no FIFOs";
+  const Watchdog watchdog;
+  const std::wstring name = L"offset_6x4_129_0.off";
+  enum class Planted { LinkAtTemporary, FifoAtTemporary, FifoAtTemplate };
+  for (const Planted planted :
+       {Planted::LinkAtTemporary, Planted::FifoAtTemporary, Planted::FifoAtTemplate}) {
+    SCOPED_TRACE(static_cast<int>(planted));
+    SeriesDetector detector(48, kSize, Continuous(), "[offset]\nCfg_PreOffsetTotalFrames=1");
+    const TempFolder outside;
+    outside.Write(L"kept", "kept");
+    switch (planted) {
+      case Planted::LinkAtTemporary:
+        detector.folder.MakeLink(Detector::InSubset(name + L".tmp"), outside.Path(L"kept"));
+        break;
+      case Planted::FifoAtTemporary:
+        detector.folder.MakeFifo(Detector::InSubset(name + L".tmp"));
+        break;
+      case Planted::FifoAtTemplate:
+        detector.folder.MakeFifo(Detector::InSubset(name));
+        break;
+    }
+    BeginSeries(detector);
+    PushRamps(detector, {1000});
+
+    ASSERT_EQ(detector->GeneratePreOffsetTemplate(), ResultCode::Ok);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(ToStdPath(detector.Path(name)))));
+    EXPECT_EQ(detector.Stored(name).Block(), PixelsOf({detector.Ramp(1000)}));
+    EXPECT_FALSE(detector.Has(name + L".tmp"));
+    EXPECT_EQ(outside.Read(L"kept"), "kept");
+  }
 }
 
 TEST(PreOffsetSeries, ContinuousDarkFirstSeriesTakesOnlyDarkFrames) {
