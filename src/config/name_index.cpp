@@ -9,8 +9,6 @@ constexpr char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-constexpr size_t kFirstSlots = 16;
-
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -31,14 +29,6 @@ void CNameIndex::Place(const Slot& entry) noexcept {
   size_t at = entry.hash & Mask();
   while (slots_[at].position != kEmpty) at = (at + 1) & Mask();
   slots_[at] = entry;
-}
-
-void CNameIndex::Grow() {
-  std::vector<Slot> old(std::max(kFirstSlots, 2 * slots_.size()));
-  old.swap(slots_);
-  for (const Slot& slot : old) {
-    if (slot.position != kEmpty) Place(slot);
-  }
 }
 
 }  // namespace fpdcalib

@@ -1,6 +1,7 @@
 // The positions of names in a list, found without regard to the case of ASCII letters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,14 +20,20 @@ uint64_t HashNoCase(std::string_view name) noexcept;
 /// Finds a name in a list that its owner keeps, in constant time.
 ///
 /// The index holds positions and hashes only; `nameAt(position)` gives it the name at a position
-/// of the list, which may move in memory between calls. It is an open-addressed table that stays
-/// at most half full, so that a probe seldom looks at more than one or two names.
+/// of the list, which may move in memory between calls. A short list is searched from the front, as
+/// most sections of an INI file are. A longer one gets an open-addressed table that stays at most
+/// half full, so that a probe seldom looks at more than one or two names.
 class CNameIndex {
  public:
   /// Position of `name`; nothing when the list has no such name.
   template <class NameAt>
   std::optional<size_t> Find(std::string_view name, const NameAt& nameAt) const {
-    if (slots_.empty()) return std::nullopt;
+    if (slots_.empty()) {
+      for (size_t position = 0; position < count_; ++position) {
+        if (EqualsNoCase(nameAt(position), name)) return position;
+      }
+      return std::nullopt;
+    }
     const uint64_t hash = HashNoCase(name);
     for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       const Slot& slot = slots_[at];
@@ -42,13 +49,16 @@ class CNameIndex {
   std::pair<size_t, bool> FindOrAdd(std::string_view name, const NameAt& nameAt,
                                     const Append& append) {
     if (const std::optional<size_t> found = Find(name, nameAt)) return {*found, false};
-    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const bool full = slots_.empty() ? count_ + 1 > kListedNames : 2 * (count_ + 1) > slots_.size();
+    if (full) Grow(nameAt);
     append();
-    Place({HashNoCase(name), count_});
+    if (!slots_.empty()) Place({HashNoCase(name), count_});
     return {count_++, true};
   }
 
  private:
+  static constexpr size_t kListedNames = 8;
+  static constexpr size_t kFirstSlots = 32;
   static constexpr size_t kEmpty = SIZE_MAX;
   struct Slot {
     uint64_t hash = 0;
@@ -57,7 +67,20 @@ class CNameIndex {
 
   size_t Mask() const { return slots_.size() - 1; }
   void Place(const Slot& entry) noexcept;
-  void Grow();
+
+  template <class NameAt>
+  void Grow(const NameAt& nameAt) {
+    std::vector<Slot> old(std::max(kFirstSlots, 2 * slots_.size()));
+    old.swap(slots_);
+    if (old.empty()) {
+      for (size_t position = 0; position < count_; ++position) {
+        Place({HashNoCase(nameAt(position)), position});
+      }
+    }
+    for (const Slot& slot : old) {
+      if (slot.position != kEmpty) Place(slot);
+    }
+  }
 
   std::vector<Slot> slots_;
   size_t count_ = 0;
