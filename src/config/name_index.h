@@ -25,6 +25,19 @@ uint64_t HashNoCase(std::string_view name) noexcept;
 /// half full, so that a probe seldom looks at more than one or two names.
 class CNameIndex {
  public:
+  CNameIndex() = default;
+  CNameIndex(const CNameIndex&) = default;
+  CNameIndex& operator=(const CNameIndex&) = default;
+  /// A moved-from index is empty, as the list moved with it is.
+  CNameIndex(CNameIndex&& other) noexcept
+      : slots_(std::exchange(other.slots_, {})), count_(std::exchange(other.count_, 0)) {}
+  CNameIndex& operator=(CNameIndex&& other) noexcept {
+    slots_ = std::exchange(other.slots_, {});
+    count_ = std::exchange(other.count_, 0);
+    return *this;
+  }
+  ~CNameIndex() = default;
+
   /// Position of `name`; nothing when the list has no such name.
   template <class NameAt>
   std::optional<size_t> Find(std::string_view name, const NameAt& nameAt) const {

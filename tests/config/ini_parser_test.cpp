@@ -1,5 +1,6 @@
 #include "config/ini_parser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +216,18 @@ TEST(IniParser, FindsAndSavesAsAPlainSearchFromTheFront) {
   expected.Parse(text);
   ASSERT_TRUE(ini.Save(folder.Path(L"a.ini")));
   EXPECT_EQ(folder.Read(L"a.ini"), expected.Text());
+}
+
+TEST(IniParser, OneMovedFromStartsAgainEmpty) {
+  CIniParser source;
+  for (int index = 0; index < 20; ++index) source.SetValue(std::to_string(index), "k", "v");
+  const CIniParser moved = std::move(source);
+  source.SetValue("new", "k", "w");  // NOLINT(bugprone-use-after-move)
+  std::string value;
+  EXPECT_TRUE(source.GetValue("new", "k", value));
+  EXPECT_FALSE(source.GetValue("19", "k", value));
+  EXPECT_THAT(source.SectionNames(), testing::ElementsAre("new"));
+  EXPECT_TRUE(moved.GetValue("19", "k", value));
 }
 
 TEST(IniParser, ATextThatIsNoNumberIsFoundAsZero) {

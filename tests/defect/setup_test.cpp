@@ -172,7 +172,7 @@ TEST_F(GridParts, LastValidGroupOfTheFileWins) {
 TEST_F(GridParts, GroupsAreWalkedByTheirNumberWhereverTheyStand) {
   const std::string head = "Width=1000\nHeight=300\nCountAY=1\n";
   const std::string groups = "[group70000]\n" + head + "CountAX=2\nAX2=9\n[group1]\n" + head +
-                             "CountAX=4\nAX2=100\n[Group01]\n" + head + "CountAX=2\nAX2=1\n";
+                             "CountAX=4\nAX2=100\n[Group01]\n" + head + "CountAX=2\nAX2=0\n";
   const struct {
     const char* count;
     std::vector<int> firstPass;
