@@ -167,10 +167,10 @@ std::optional<GridLayouts> ReadGridLayouts(Size frame, const GridPartsInput& inp
   // origin, and is then rejected, which ends the walk.
   const bool missingGroupApplies = frame == Size{} && input.roiX == 0 && input.roiY == 0;
   std::optional<GridLayouts> chosen;
-  int expected = 1;
+  int64_t expected = 1;  // holds the number after INT_MAX too
   for (const auto& [number, section] : GroupSections(ini, groups)) {
     if (number != expected && missingGroupApplies) break;
-    expected = number + 1;
+    expected = int64_t{number} + 1;
     const CSectionReader group(ini, section);
     if (!Applies(group, frame, input)) continue;
     std::optional<GridLayouts> layouts = ReadGroup(group, frame);

@@ -172,14 +172,15 @@ TEST_F(GridParts, LastValidGroupOfTheFileWins) {
 TEST_F(GridParts, GroupsAreWalkedByTheirNumberWhereverTheyStand) {
   const std::string head = "Width=1000\nHeight=300\nCountAY=1\n";
   const std::string groups = "[group70000]\n" + head + "CountAX=2\nAX2=9\n[group1]\n" + head +
-                             "CountAX=4\nAX2=100\n[Group01]\n" + head + "CountAX=2\nAX2=0\n";
+                             "CountAX=4\nAX2=100\n[Group01]\n" + head + "CountAX=2\nAX2=0\n" +
+                             "[group2147483647]\n" + head + "CountAX=2\nAX2=5\n";
   const struct {
     const char* count;
     std::vector<int> firstPass;
   } cases[] = {
       {"70000", {0, 9}},
       {"69999", {0, 100, 200, 300}},
-      {"2147483647", {0, 9}},
+      {"2147483647", {0, 5}},  // the walk reaches the largest number that an int holds
       {"0", {0, 256, 512, 768}},
   };
   record.enableReadGridFromFile = true;
