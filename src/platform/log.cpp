@@ -17,8 +17,7 @@ void CLog::WriteLine(Level level, std::wstring_view format, Arguments arguments)
         "%04d-%02d-%02d %02d:%02d:%02d.%03d [%s] %s\r\n", now.year, now.month, now.day, now.hour,
         now.minute, now.second, now.microsecond / 1000, kLevelNames[static_cast<size_t>(level)],
         WStringToUtf8(detail::Format(format, arguments)));
-    std::fwrite(line.data(), 1, line.size(), file_.get());
-    std::fflush(file_.get());
+    native::WriteAndFlush(file_.get(), line);
   } catch (const std::exception&) {
     // Out of memory: the line is lost, the operation goes on.
   }

@@ -20,7 +20,8 @@ class CLog {
   CLog() = default;
 
   /// Appends to the file at `path`, creating it when missing. A FIFO takes the lines while it has a
-  /// reader and room for them; one without a reader leaves the log without a file.
+  /// reader and room for them; one without a reader leaves the log without a file, and one whose
+  /// reader goes away loses the lines after it, without a signal to the process.
   explicit CLog(const std::wstring& path);
 
   bool IsOpen() const { return file_ != nullptr; }

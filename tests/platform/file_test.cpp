@@ -2,11 +2,15 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "platform/file_system.h"
@@ -197,6 +201,51 @@ TEST(Log, WritesToAFifoOnlyWhileItHasAReaderAndLosesWhatDoesNotFit) {
 
   log.info(L"last");
   EXPECT_THAT(reader.Drain(), testing::MatchesRegex("[-0-9]+ [:.0-9]+ \\[info\\] last\r\n"));
+#endif
+}
+
+#if !defined(_WIN32)
+/// Whether SIGPIPE is blocked on this thread, and whether one waits for it.
+std::pair<bool, bool> PipeSignalBlockedAndPending() {
+  sigset_t mask;
+  sigset_t pending;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  sigpending(&pending);
+  return {sigismember(&mask, SIGPIPE) == 1, sigismember(&pending, SIGPIPE) == 1};
+}
+#endif
+
+TEST(LogDeathTest, LosesLinesWithoutASignalOnceTheReaderOfItsFifoHasGone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no FIFOs";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child that keeps the default action of SIGPIPE, which ends a process. Its exit code names
+  // the first check that failed.
+  const auto host = [] {
+    std::signal(SIGPIPE, SIG_DFL);
+    const TempFolder folder;
+    folder.MakeFifo(L"fifo");
+    std::optional<FifoReader> reader(std::in_place, folder.Path(L"fifo"));
+    const CLog log(folder.Path(L"fifo"));
+    log.info(L"read");
+    if (!reader->Drain().ends_with("[info] read\r\n")) std::_Exit(2);
+    reader.reset();
+    log.info(L"lost");
+    log.info(L"lost as well");
+    if (PipeSignalBlockedAndPending() != std::pair(false, false)) std::_Exit(3);
+
+    // A SIGPIPE that the host has blocked and that waits stays for the host.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    pthread_kill(pthread_self(), SIGPIPE);
+    log.info(L"lost too");
+    if (PipeSignalBlockedAndPending() != std::pair(true, true)) std::_Exit(4);
+    std::exit(0);
+  };
+  EXPECT_EXIT(host(), testing::ExitedWithCode(0), "");
 #endif
 }
 

@@ -50,6 +50,10 @@ void FlushFolderOf(const Path& path) noexcept;
 
 void Remove(const Path& path) noexcept;
 
+/// Writes `bytes` and flushes them, as far as the file takes them. A pipe whose reader has gone
+/// raises no signal in the process: what it does not take is lost.
+void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept;
+
 uint32_t TickCountMs();
 void SleepMs(uint32_t milliseconds);
 int64_t PerformanceCounter();

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <new>
 #include <thread>
@@ -99,6 +102,31 @@ void FlushFolderOf(const Path& path) noexcept {
 }
 
 void Remove(const Path& path) noexcept { unlink(path.c_str()); }
+
+void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept {
+  // A write to a pipe without a reader raises SIGPIPE, which ends a host that keeps the default
+  // action. It is blocked on this thread for the write, and one that the write raised is taken
+  // before the mask is restored; one that was pending before stays for the host.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t previousMask;
+  sigset_t pending;
+  const bool blocked = pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask) == 0;
+  const bool wasPending = blocked && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool brokenPipe = (std::fflush(file) != 0 || !written) && errno == EPIPE;
+
+  if (!blocked) return;
+  if (brokenPipe && !wasPending) {
+    static constexpr timespec kNoWait{};
+    while (sigtimedwait(&pipeSignal, nullptr, &kNoWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
 
 uint32_t TickCountMs() { return static_cast<uint32_t>(Microseconds(CLOCK_BOOTTIME) / 1000); }
 

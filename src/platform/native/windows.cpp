@@ -97,6 +97,11 @@ void FlushFolderOf(const Path& /*path*/) noexcept {}
 
 void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
 
+void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept {
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+}
+
 uint32_t TickCountMs() { return GetTickCount(); }
 
 void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
