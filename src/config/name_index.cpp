@@ -1,6 +1,9 @@
 #include "config/name_index.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "platform/random.h"
 
 namespace fpdcalib {
 namespace {
@@ -15,15 +18,49 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, UpperAscii, UpperAscii);
 }
 
-uint64_t HashNoCase(std::string_view name) noexcept {
-  // FNV-1a over the upper-cased bytes, then the finaliser of MurmurHash3, so that names that
-  // differ in their last characters only still spread over the whole table.
-  uint64_t hash = 0xCBF29CE484222325;
-  for (const char c : name) hash = (hash ^ static_cast<uint8_t>(UpperAscii(c))) * 0x100000001B3;
-  hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCD;
-  hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53;
-  return hash ^ (hash >> 33);
+uint64_t HashNoCase(std::string_view name, const std::array<uint64_t, 2>& key) noexcept {
+  // SipHash-1-3 (Aumasson and Bernstein, "SipHash: a fast short-input PRF", 2012, with one
+  // compression and three finalisation rounds), over the upper-cased bytes as little-endian words.
+  uint64_t v0 = key[0] ^ 0x736F6D6570736575;
+  uint64_t v1 = key[1] ^ 0x646F72616E646F6D;
+  uint64_t v2 = key[0] ^ 0x6C7967656E657261;
+  uint64_t v3 = key[1] ^ 0x7465646279746573;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = std::rotl(v1, 13) ^ v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17) ^ v2;
+    v2 = std::rotl(v2, 32);
+  };
+  const auto compress = [&](uint64_t word) {
+    v3 ^= word;
+    round();
+    v0 ^= word;
+  };
+  const auto wordAt = [name](size_t start, size_t length) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < length; ++i) {
+      word |= uint64_t{static_cast<uint8_t>(UpperAscii(name[start + i]))} << (8 * i);
+    }
+    return word;
+  };
+
+  const size_t whole = name.size() & ~size_t{7};
+  for (size_t start = 0; start < whole; start += 8) compress(wordAt(start, 8));
+  compress(wordAt(whole, name.size() - whole) | uint64_t{name.size()} << 56);
+  v2 ^= 0xFF;
+  round();
+  round();
+  round();
+  return v0 ^ v1 ^ v2 ^ v3;
 }
+
+uint64_t HashNoCase(std::string_view name) noexcept { return HashNoCase(name, ProcessHashKey()); }
 
 void CNameIndex::Place(const Slot& entry) noexcept {
   size_t at = entry.hash & Mask();

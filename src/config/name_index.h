@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,12 @@ namespace fpdcalib {
 /// Equality in which only ASCII letters ignore their case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-/// Hash of a name that equal names by EqualsNoCase share.
+/// SipHash-1-3 under `key` of the name with its ASCII letters upper-cased, so that equal names by
+/// EqualsNoCase share it.
+uint64_t HashNoCase(std::string_view name, const std::array<uint64_t, 2>& key) noexcept;
+
+/// HashNoCase under the key of the process (see platform/random.h). Whoever writes a file cannot
+/// know it, so cannot choose names that crowd one part of a table.
 uint64_t HashNoCase(std::string_view name) noexcept;
 
 /// Finds a name in a list that its owner keeps, in constant time.
@@ -22,7 +28,9 @@ uint64_t HashNoCase(std::string_view name) noexcept;
 /// The index holds positions and hashes only; `nameAt(position)` gives it the name at a position
 /// of the list, which may move in memory between calls. A short list is searched from the front, as
 /// most sections of an INI file are. A longer one gets an open-addressed table that stays at most
-/// half full, so that a probe seldom looks at more than one or two names.
+/// half full and is keyed by the process's secret, so that a probe seldom looks at more than one or
+/// two slots whatever the names are. Nothing walks the table: what it answers does not depend on
+/// the key.
 class CNameIndex {
  public:
   CNameIndex() = default;

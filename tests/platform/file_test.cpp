@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -220,20 +221,20 @@ TEST(LogDeathTest, LosesLinesWithoutASignalOnceTheReaderOfItsFifoHasGone) {
   GTEST_SKIP() << "no FIFOs";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // In a child that keeps the default action of SIGPIPE, which ends a process. Its exit code names
-  // the first check that failed.
-  const auto host = [] {
+  // In a child that keeps the default action of SIGPIPE, which ends a process. The code that it
+  // returns names the first check that failed.
+  const auto host = []() -> int {
     std::signal(SIGPIPE, SIG_DFL);
     const TempFolder folder;
     folder.MakeFifo(L"fifo");
     std::optional<FifoReader> reader(std::in_place, folder.Path(L"fifo"));
     const CLog log(folder.Path(L"fifo"));
     log.info(L"read");
-    if (!reader->Drain().ends_with("[info] read\r\n")) std::_Exit(2);
+    if (!reader->Drain().ends_with("[info] read\r\n")) return 2;
     reader.reset();
     log.info(L"lost");
     log.info(L"lost as well");
-    if (PipeSignalBlockedAndPending() != std::pair(false, false)) std::_Exit(3);
+    if (PipeSignalBlockedAndPending() != std::pair(false, false)) return 3;
 
     // A SIGPIPE that the host has blocked and that waits stays for the host.
     sigset_t pipeSignal;
@@ -242,10 +243,9 @@ TEST(LogDeathTest, LosesLinesWithoutASignalOnceTheReaderOfItsFifoHasGone) {
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     pthread_kill(pthread_self(), SIGPIPE);
     log.info(L"lost too");
-    if (PipeSignalBlockedAndPending() != std::pair(true, true)) std::_Exit(4);
-    std::exit(0);
+    return PipeSignalBlockedAndPending() == std::pair(true, true) ? 0 : 4;
   };
-  EXPECT_EXIT(host(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(host()), testing::ExitedWithCode(0), "");
 #endif
 }
 

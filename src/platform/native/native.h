@@ -2,8 +2,10 @@
 // define these functions, and those of text.h and thread.h that have no portable part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,10 @@ void Remove(const Path& path) noexcept;
 /// Writes `bytes` and flushes them, as far as the file takes them. A pipe whose reader has gone
 /// raises no signal in the process: what it does not take is lost.
 void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept;
+
+/// Fills `bytes` from the system's random source without waiting for it to gather entropy; false
+/// when it cannot.
+bool ReadSystemRandom(std::span<std::byte> bytes) noexcept;
 
 uint32_t TickCountMs();
 void SleepMs(uint32_t milliseconds);

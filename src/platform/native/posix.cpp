@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,18 @@ void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+bool ReadSystemRandom(std::span<std::byte> bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t count = getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK);
+    if (count > 0) {
+      bytes = bytes.subspan(static_cast<size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 uint32_t TickCountMs() { return static_cast<uint32_t>(Microseconds(CLOCK_BOOTTIME) / 1000); }

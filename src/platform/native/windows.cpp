@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <bcrypt.h>  // after windows.h, which it needs
+
+#include <climits>
+
 #include "platform/native/native.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -100,6 +104,14 @@ void Remove(const Path& path) noexcept { DeleteFileW(path.c_str()); }
 void WriteAndFlush(std::FILE* file, std::string_view bytes) noexcept {
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
+}
+
+bool ReadSystemRandom(std::span<std::byte> bytes) noexcept {
+  // One call takes at most ULONG_MAX bytes; the keys asked for are far smaller.
+  return bytes.size() <= ULONG_MAX &&
+         BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes.data()),
+                                        static_cast<ULONG>(bytes.size()),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 uint32_t TickCountMs() { return GetTickCount(); }
