@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/random.h"
 
 namespace fpdcalib {
 namespace {
 
+static_assert(std::endian::native == std::endian::little,
+              "Names are hashed as little-endian words");
+
 constexpr char UpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// UpperAscii of each byte of `word` at once. A byte below 0x80 has its high bit set by adding
+/// 0x80 - 'a' where it is at least 'a', and by adding 0x80 - 'z' - 1 where it is above 'z'; no sum
+/// carries into the next byte.
+constexpr uint64_t UpperAsciiWord(uint64_t word) {
+  constexpr uint64_t kEach = 0x0101010101010101;
+  const uint64_t low = word & (0x7F * kEach);
+  const uint64_t atLeastA = low + (0x80 - 'a') * kEach;
+  const uint64_t aboveZ = low + (0x80 - 'z' - 1) * kEach;
+  const uint64_t lowerCase = atLeastA & ~aboveZ & ~word & (0x80 * kEach);
+  return word ^ (lowerCase >> 2);  // clears 0x20 in each
 }
 
 }  // namespace
@@ -44,10 +60,8 @@ uint64_t HashNoCase(std::string_view name, const std::array<uint64_t, 2>& key) n
   };
   const auto wordAt = [name](size_t start, size_t length) {
     uint64_t word = 0;
-    for (size_t i = 0; i < length; ++i) {
-      word |= uint64_t{static_cast<uint8_t>(UpperAscii(name[start + i]))} << (8 * i);
-    }
-    return word;
+    if (length != 0) std::memcpy(&word, name.data() + start, length);
+    return UpperAsciiWord(word);
   };
 
   const size_t whole = name.size() & ~size_t{7};

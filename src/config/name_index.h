@@ -49,18 +49,7 @@ class CNameIndex {
   /// Position of `name`; nothing when the list has no such name.
   template <class NameAt>
   std::optional<size_t> Find(std::string_view name, const NameAt& nameAt) const {
-    if (slots_.empty()) {
-      for (size_t position = 0; position < count_; ++position) {
-        if (EqualsNoCase(nameAt(position), name)) return position;
-      }
-      return std::nullopt;
-    }
-    const uint64_t hash = HashNoCase(name);
-    for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
-      const Slot& slot = slots_[at];
-      if (slot.position == kEmpty) return std::nullopt;
-      if (slot.hash == hash && EqualsNoCase(nameAt(slot.position), name)) return slot.position;
-    }
+    return slots_.empty() ? FindListed(name, nameAt) : FindHashed(name, HashNoCase(name), nameAt);
   }
 
   /// The position of `name` and false when the list has it. Otherwise `append()` puts it at the
@@ -69,11 +58,15 @@ class CNameIndex {
   template <class NameAt, class Append>
   std::pair<size_t, bool> FindOrAdd(std::string_view name, const NameAt& nameAt,
                                     const Append& append) {
-    if (const std::optional<size_t> found = Find(name, nameAt)) return {*found, false};
-    const bool full = slots_.empty() ? count_ + 1 > kListedNames : 2 * (count_ + 1) > slots_.size();
+    const bool listed = slots_.empty();
+    const uint64_t hash = listed ? 0 : HashNoCase(name);
+    const std::optional<size_t> found =
+        listed ? FindListed(name, nameAt) : FindHashed(name, hash, nameAt);
+    if (found) return {*found, false};
+    const bool full = listed ? count_ + 1 > kListedNames : 2 * (count_ + 1) > slots_.size();
     if (full) Grow(nameAt);
     append();
-    if (!slots_.empty()) Place({HashNoCase(name), count_});
+    if (!slots_.empty()) Place({listed ? HashNoCase(name) : hash, count_});
     return {count_++, true};
   }
 
@@ -87,6 +80,25 @@ class CNameIndex {
   };
 
   size_t Mask() const { return slots_.size() - 1; }
+
+  template <class NameAt>
+  std::optional<size_t> FindListed(std::string_view name, const NameAt& nameAt) const {
+    for (size_t position = 0; position < count_; ++position) {
+      if (EqualsNoCase(nameAt(position), name)) return position;
+    }
+    return std::nullopt;
+  }
+
+  template <class NameAt>
+  std::optional<size_t> FindHashed(std::string_view name, uint64_t hash,
+                                   const NameAt& nameAt) const {
+    for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.position == kEmpty) return std::nullopt;
+      if (slot.hash == hash && EqualsNoCase(nameAt(slot.position), name)) return slot.position;
+    }
+  }
+
   void Place(const Slot& entry) noexcept;
 
   template <class NameAt>

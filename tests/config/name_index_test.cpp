@@ -29,6 +29,7 @@ TEST(NameIndex, HashesAsSipHash13OfTheUpperCasedName) {
       {"ABCDEFGH", kZero, 0xB9B64644C5C3DDAE},
       {"Cfg_PreOffsetTotalFrames", kZero, 0x28C4B62701717F14},
       {"\xE4\xC4", kZero, 0x6CCB9BE2DA6F2F5F},
+      {"`az{@[\x7F\xE1\xFA", kZero, 0xC0465863DD19BB07},
       {"", kCounting, 0xABAC0158050FC4DC},
       {kFifteenBytes, kCounting, 0xD320D86D2A519956},
   };
