@@ -36,7 +36,8 @@ std::string EightLetterIni(size_t bytes, bool sections, bool crafted) {
   const std::string_view tail = sections ? "]\r\nKey=1\r\n" : "=1\r\n";
   std::string text = "[else]\r\n";
   const size_t count = (bytes - text.size()) / (head.size() + test::kNameLength + tail.size());
-  // The index's table has at least 32 slots, and twice as many as names at the most.
+  // The index's table ends with the fewest slots, a power of two and at least 32, that hold
+  // twice its names.
   const int tableBits = std::bit_width(std::max<size_t>(2 * count, 32) - 1);
   const std::vector<std::string> craftedNames =
       crafted ? test::CraftedNames(count, tableBits) : std::vector<std::string>();

@@ -25,6 +25,8 @@ inline std::string NumberedName(uint64_t index) {
   return name;
 }
 
+inline constexpr uint64_t kUnkeyedBasis = 0xCBF29CE484222325;
+
 /// FNV-1a's step over one byte, which is already upper case.
 constexpr uint64_t UnkeyedStep(uint64_t state, char c) {
   return (state ^ static_cast<uint8_t>(c)) * 0x100000001B3;
@@ -38,7 +40,7 @@ constexpr uint64_t UnkeyedFinish(uint64_t state) {
 
 /// The unkeyed hash of a name of capital letters and digits.
 constexpr uint64_t UnkeyedHash(std::string_view name) {
-  uint64_t state = 0xCBF29CE484222325;
+  uint64_t state = kUnkeyedBasis;
   for (const char c : name) state = UnkeyedStep(state, c);
   return UnkeyedFinish(state);
 }
@@ -57,7 +59,7 @@ inline std::vector<std::string> CraftedNames(size_t count, int tableBits) {
   const auto searchPrefix = [mask](uint64_t prefix, std::vector<std::string>& found) {
     std::string name = NumberedName(prefix);
     name.erase(0, 2);
-    uint64_t state = 0xCBF29CE484222325;
+    uint64_t state = kUnkeyedBasis;
     for (const char c : name) state = UnkeyedStep(state, c);
     name.resize(kNameLength);
     for (const char seventh : kNameLetters) {
